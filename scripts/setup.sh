@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs the Debian packages toru builds and tests with, when they are missing.
+set -euo pipefail
+packages=(cmake g++ libicu-dev libgtest-dev libgmock-dev libbenchmark-dev python3-ezdxf)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
+fi

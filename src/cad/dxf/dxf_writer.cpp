@@ -1,0 +1,237 @@
+// DXF writing: sections in the order CAD programs expect, every object with its
+// handle, extension dictionary, reactors, owner, kept tags and XDATA.
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+#include "cad/db/block.h"
+#include "cad/db/dictionary.h"
+#include "cad/db/drawing_setup.h"
+#include "cad/db/symbol_table.h"
+#include "cad/dxf/dxf_file.h"
+
+namespace cad::dxf {
+
+using db::Database;
+using db::DbObject;
+using db::ObjectId;
+
+namespace {
+
+constexpr std::string_view kVersion = "AC1032";  // R2018
+
+// Header variables the writer sets itself.
+bool writtenByWriter(std::string_view name) {
+    return name == "$ACADVER" || name == "$HANDSEED" || name == "$DWGCODEPAGE";
+}
+
+class Writer {
+public:
+    Writer(const Database& db, std::string& out) : db_(db), out_(out) {}
+    void write();
+
+private:
+    void header();
+    void classes();
+    void tables();
+    void blocks();
+    void entities();
+    void objects();
+    void object(const DbObject& object, std::string_view firstTags = {});
+    void entityWithChildren(ObjectId id);
+    void text(int code, std::string_view value) { out_.write(code, value); }
+    bool live(ObjectId id) const { return !id.isNull() && !id.isErased(); }
+    std::int64_t handleOf(ObjectId id) const { return static_cast<std::int64_t>(id.handle()); }
+
+    const Database& db_;
+    TagWriter out_;
+};
+
+void Writer::write() {
+    header();
+    classes();
+    tables();
+    blocks();
+    entities();
+    objects();
+    for (const db::RawSection& section : db_.rawSections()) {
+        text(0, "SECTION");
+        text(2, section.name);
+        out_.writeAll(section.tags);
+        text(0, "ENDSEC");
+    }
+    text(0, "EOF");
+}
+
+void Writer::header() {
+    text(0, "SECTION");
+    text(2, "HEADER");
+    text(9, "$ACADVER");
+    text(1, kVersion);
+    text(9, "$DWGCODEPAGE");
+    text(3, db_.headerString("$DWGCODEPAGE", "ANSI_1252"));
+    for (const db::HeaderVariable& variable : db_.headerVariables()) {
+        if (writtenByWriter(variable.name)) continue;
+        text(9, variable.name);
+        out_.writeAll(variable.values);
+    }
+    text(9, "$HANDSEED");
+    text(5, formatHandle(db_.handseed()));
+    text(0, "ENDSEC");
+}
+
+void Writer::classes() {
+    text(0, "SECTION");
+    text(2, "CLASSES");
+    for (const Tags& cls : db::classesToWrite(db_)) out_.writeAll(cls);
+    text(0, "ENDSEC");
+}
+
+void Writer::object(const DbObject& object, std::string_view firstTags) {
+    const db::ObjectState& state = object.state();
+    text(0, object.dxfType());
+    std::size_t skip = 0;
+    if (firstTags == "TABLE") {
+        // A table names itself before its handle.
+        if (!state.tags.empty() && state.tags.front().code == 2) {
+            out_.write(state.tags.front());
+            skip = 1;
+        }
+    }
+    text(object.dxfType() == "DIMSTYLE" ? 105 : 5, formatHandle(object.handle()));
+    if (live(state.extensionDictionary)) {
+        text(102, "{ACAD_XDICTIONARY");
+        text(360, formatHandle(state.extensionDictionary.handle()));
+        text(102, "}");
+    }
+    if (!state.reactors.empty()) {
+        text(102, "{ACAD_REACTORS");
+        for (const ObjectId& reactor : state.reactors) {
+            if (live(reactor)) text(330, formatHandle(reactor.handle()));
+        }
+        text(102, "}");
+    }
+    text(330, formatHandle(state.owner.handle()));
+    const bool dictionary = dynamic_cast<const db::Dictionary*>(&object) != nullptr;
+    for (std::size_t i = skip; i < state.tags.size(); ++i) {
+        const Tag& tag = state.tags[i];
+        // Entries of erased objects leave the dictionary with them.
+        if (dictionary && tag.code == 3 && i + 1 < state.tags.size() &&
+            (state.tags[i + 1].code == 350 || state.tags[i + 1].code == 360)) {
+            const ObjectId target = db_.idFromHandle(static_cast<std::uint64_t>(state.tags[i + 1].integer()));
+            if (!target.isNull() && target.isErased()) {
+                ++i;
+                continue;
+            }
+        }
+        if (firstTags == "TABLE" && tag.code == 70) {
+            const auto* table = dynamic_cast<const db::SymbolTable*>(&object);
+            out_.write(Tag(70, static_cast<std::int64_t>(table ? table->records().size() : tag.integer())));
+            continue;
+        }
+        out_.write(tag);
+    }
+    out_.writeAll(state.xdata);
+}
+
+void Writer::tables() {
+    text(0, "SECTION");
+    text(2, "TABLES");
+    for (const db::TableKind kind : db::kAllTables) {
+        const DbObject* table = db_.objectAt(db_.tableId(kind));
+        if (!table) continue;
+        object(*table, "TABLE");
+        for (const ObjectId& record : table->state().children) {
+            if (live(record)) object(*db_.objectAt(record));
+        }
+        text(0, "ENDTAB");
+    }
+    text(0, "ENDSEC");
+}
+
+void Writer::entityWithChildren(ObjectId id) {
+    const DbObject* entity = db_.objectAt(id);
+    if (!entity || entity->isErased()) return;
+    object(*entity);
+    const db::ObjectState& state = entity->state();
+    for (const ObjectId& child : state.children) {
+        if (live(child)) object(*db_.objectAt(child));
+    }
+    if (live(state.tail)) object(*db_.objectAt(state.tail));
+}
+
+void Writer::blocks() {
+    text(0, "SECTION");
+    text(2, "BLOCKS");
+    const ObjectId model = db_.modelSpaceId();
+    const ObjectId paper = db_.paperSpaceId();
+    for (const ObjectId& id : db_.objectAt(db_.blockTableId())->state().children) {
+        const auto* block = dynamic_cast<const db::BlockTableRecord*>(db_.objectAt(id));
+        if (!block || block->isErased()) continue;
+        if (const DbObject* begin = db_.objectAt(block->blockBeginId())) object(*begin);
+        // Model space and the active layout keep their entities in the ENTITIES section.
+        if (id != model && id != paper) {
+            for (const ObjectId& entity : block->state().children) entityWithChildren(entity);
+        }
+        if (const DbObject* end = db_.objectAt(block->blockEndId())) object(*end);
+    }
+    text(0, "ENDSEC");
+}
+
+void Writer::entities() {
+    text(0, "SECTION");
+    text(2, "ENTITIES");
+    for (const ObjectId& space : {db_.modelSpaceId(), db_.paperSpaceId()}) {
+        const DbObject* block = db_.objectAt(space);
+        if (!block) continue;
+        for (const ObjectId& entity : block->state().children) entityWithChildren(entity);
+    }
+    text(0, "ENDSEC");
+}
+
+void Writer::objects() {
+    text(0, "SECTION");
+    text(2, "OBJECTS");
+    const ObjectId root = db_.namedObjectsDictionaryId();
+    if (const DbObject* rootObject = db_.objectAt(root)) object(*rootObject);
+    for (const ObjectId& id : db_.objectsSection()) {
+        if (id == root || !live(id)) continue;
+        object(*db_.objectAt(id));
+    }
+    text(0, "ENDSEC");
+}
+
+}  // namespace
+
+std::string writeDxfText(const Database& db) {
+    std::string out;
+    out.reserve(1 << 20);
+    Writer(db, out).write();
+    return out;
+}
+
+void writeDxf(const Database& db, const std::filesystem::path& path) {
+    const std::string text = writeDxfText(db);
+    const std::filesystem::path temporary = path.string() + ".toru-tmp";
+    {
+        std::FILE* file = std::fopen(temporary.c_str(), "wb");
+        if (!file) throw std::runtime_error("cannot write " + path.string() + ": " + std::generic_category().message(errno));
+        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        const bool flushed = std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
+        const bool closed = std::fclose(file) == 0;
+        if (!written || !flushed || !closed) {
+            const int error = errno;
+            std::remove(temporary.c_str());
+            throw std::runtime_error("cannot write " + path.string() + ": " + std::generic_category().message(error));
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::remove(temporary.c_str());
+        throw std::runtime_error("cannot write " + path.string() + ": " + error.message());
+    }
+}
+
+}  // namespace cad::dxf

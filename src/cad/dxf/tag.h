@@ -1,0 +1,56 @@
+// DXF group-code/value pairs, the unit every reader and writer of the host works in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace cad::dxf {
+
+// How the value of a group code is typed, from the DXF group code ranges.
+enum class ValueKind : std::uint8_t { String, Real, Int16, Int32, Int64, Bool, Handle, Binary };
+
+ValueKind kindOfCode(int code);
+
+// A handle or an integer is kept as an integer, text and binary chunks as text.
+struct Tag {
+    int code = 0;
+    std::variant<std::string, double, std::int64_t> value;
+
+    Tag() = default;
+    Tag(int c, std::string text) : code(c), value(std::move(text)) {}
+    Tag(int c, const char* text) : code(c), value(std::string(text)) {}
+    Tag(int c, double number) : code(c), value(number) {}
+    Tag(int c, std::int64_t number) : code(c), value(number) {}
+    Tag(int c, int number) : code(c), value(static_cast<std::int64_t>(number)) {}
+
+    bool isText() const { return std::holds_alternative<std::string>(value); }
+    bool isReal() const { return std::holds_alternative<double>(value); }
+    bool isInteger() const { return std::holds_alternative<std::int64_t>(value); }
+
+    // Typed reads; a value of another kind gives the neutral value of the asked kind.
+    const std::string& text() const;
+    double real() const;
+    std::int64_t integer() const;
+
+    bool operator==(const Tag&) const = default;
+};
+
+using Tags = std::vector<Tag>;
+
+// Builds a tag typed by its code from the text of a DXF value line.
+// Returns false when the text is not a valid value for the code.
+bool parseTagValue(int code, std::string_view text, Tag& out);
+
+// The DXF text of a value, typed by its code (handles in upper-case hex).
+std::string formatTagValue(const Tag& tag);
+
+// Shortest text that reads back as exactly the same double.
+std::string formatReal(double value);
+
+std::string formatHandle(std::uint64_t handle);
+bool parseHandle(std::string_view text, std::uint64_t& out);
+
+}  // namespace cad::dxf
