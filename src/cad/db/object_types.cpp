@@ -13,6 +13,9 @@ std::function<std::unique_ptr<DbObject>()> plain(std::string_view type) {
 }  // namespace
 
 void appendObjectTypes(std::vector<TypeRow>& rows) {
+    appendEntityTypes(rows);
+    appendStyleTypes(rows);
+    appendLinetypeTypes(rows);
     rows.push_back({"LAYOUT", plain("LAYOUT"),
                     {Tag(100, "AcDbPlotSettings"), Tag(1, ""), Tag(2, "none_device"), Tag(4, "ISO_A3_(420.00_x_297.00_MM)"),
                      Tag(6, ""), Tag(40, 7.5), Tag(41, 20.0), Tag(42, 7.5), Tag(43, 20.0), Tag(44, 420.0), Tag(45, 297.0),

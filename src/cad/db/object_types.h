@@ -26,7 +26,11 @@ std::unique_ptr<DbObject> make() {
 dxf::Tags recordTags(std::string_view subclass, dxf::Tags rest);
 dxf::Tags entityTags(std::string_view subclass, dxf::Tags rest);
 
-// Adds the rows of the entity and object classes (object_types.cpp).
+// Adds the rows of the entity and object classes (object_types.cpp), which
+// gathers the rows of each family from its own file.
 void appendObjectTypes(std::vector<TypeRow>& rows);
+void appendEntityTypes(std::vector<TypeRow>& rows);    // entities.cpp
+void appendStyleTypes(std::vector<TypeRow>& rows);     // styles.cpp
+void appendLinetypeTypes(std::vector<TypeRow>& rows);  // linetype.cpp
 
 }  // namespace cad::db

@@ -1,0 +1,7 @@
+#include "cad/db/object_types.h"
+
+namespace cad::db {
+
+void appendStyleTypes(std::vector<TypeRow>& rows) { (void)rows; }
+
+}  // namespace cad::db
