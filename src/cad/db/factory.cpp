@@ -86,9 +86,11 @@ const std::vector<TypeRow>& typeTable() {
     return rows;
 }
 
+// Later rows win: a family's own class replaces the plain record of the core rows.
 const TypeRow* rowOf(std::string_view type) {
-    for (const TypeRow& row : typeTable()) {
-        if (row.type == type) return &row;
+    const auto& rows = typeTable();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        if (it->type == type) return &*it;
     }
     return nullptr;
 }
