@@ -13,6 +13,7 @@
 #include "cad/db/symbol_table.h"
 #include "cad/db/drawing_setup.h"
 #include "cad/dxf/dxf_file.h"
+#include "cad/dxf/r12_upgrade.h"
 
 namespace cad::dxf {
 
@@ -380,6 +381,7 @@ std::unique_ptr<Database> Loader::load() {
     buildEntities();
     buildObjects();
     resolveReferences();
+    if (version_ < "AC1015") addSubclassMarkers(*db_);
     db::completeDrawing(*db_);
     return std::move(db_);
 }

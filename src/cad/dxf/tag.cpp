@@ -125,9 +125,13 @@ bool parseTagValue(int code, std::string_view text, Tag& out) {
             return true;
         }
         case ValueKind::Handle: {
+            // Some types use handle codes for text (DIMSTYLE's 5 is DIMBLK in R12): keep such text.
             std::uint64_t h = 0;
-            if (!parseHandle(text, h)) return false;
-            out.value = static_cast<std::int64_t>(h);
+            if (parseHandle(text, h)) {
+                out.value = static_cast<std::int64_t>(h);
+            } else {
+                out.value = std::string(text);
+            }
             return true;
         }
         case ValueKind::Int16:
