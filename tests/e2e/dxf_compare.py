@@ -8,6 +8,7 @@ Exits 2 when a file cannot be read.
 """
 import argparse
 import math
+import re
 import sys
 from collections import defaultdict
 
@@ -45,7 +46,17 @@ def is_pointer(code: int) -> bool:
     return code in (5, 105, 480, 481, 1005) or 320 <= code <= 369 or 390 <= code <= 399
 
 
+UNICODE_ESCAPE = re.compile(r"\\U\+([0-9A-Fa-f]{4})")
+
+
+def unescape(text: str) -> str:
+    """Files before R2007 write characters outside their code page as \\U+XXXX."""
+    return UNICODE_ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), text)
+
+
 def same(a, b) -> bool:
+    if isinstance(a, str) and isinstance(b, str):
+        return unescape(a) == unescape(b)
     if isinstance(a, str) or isinstance(b, str):
         return a == b
     if isinstance(a, float) or isinstance(b, float):

@@ -179,9 +179,10 @@ void completeDrawing(Database& db) {
     ensureLayout(db, layouts, "Model", model, 0);
     ensureLayout(db, layouts, "Layout1", paper, 1);
     auto& styles = *static_cast<Dictionary*>(db.objectAt(ensureEntry(db, root, "ACAD_MLEADERSTYLE", "DICTIONARY")));
+    const bool hadStandardMleader = styles.has("Standard");
     const ObjectId standardMleader = ensureEntry(db, styles, "Standard", "MLEADERSTYLE");
-    if (ObjectPtr<DbObject> style; openObject(style, standardMleader, OpenMode::ForWrite) == Status::Ok) {
-        if (style->getInt({"AcDbMLeaderStyle", 340}) == 0) {
+    if (ObjectPtr<DbObject> style; !hadStandardMleader && openObject(style, standardMleader, OpenMode::ForWrite) == Status::Ok) {
+        {
             style->setId({"AcDbMLeaderStyle", 340}, db.recordId(TableKind::Linetype, "ByBlock"));
             style->setId({"AcDbMLeaderStyle", 342}, db.recordId(TableKind::TextStyle, "Standard"));
         }

@@ -432,7 +432,10 @@ ObjectId Loader::makeResident(RawObject raw, ObjectId structuralOwner) {
     ObjectId id;
     db_->addObject(std::move(object), structuralOwner, &id, handle);
     pending.slot = id.slot();
-    if (!structuralOwner.isNull()) pending.owner = 0;  // the file's structure names the owner
+    // The file's structure names the owner of table records and block entities; attributes,
+    // vertices and SEQEND keep the owner their file gives them (some writers name the block).
+    const bool child = raw.type == "ATTRIB" || raw.type == "VERTEX" || raw.type == "SEQEND";
+    if (!structuralOwner.isNull() && !(child && !db_->idFromHandle(pending.owner).isNull())) pending.owner = 0;
     if (pending.owner || pending.xdict || !pending.reactors.empty()) pending_.push_back(std::move(pending));
     return id;
 }
@@ -498,6 +501,9 @@ db::BlockTableRecord* Loader::blockRecordFor(const RawObject& begin, ObjectId& i
         db_->addObject(std::move(table), {}, &tableId);
         db_->setTableId(TableKind::Block, tableId);
     }
+    // R12 names the two spaces "$MODEL_SPACE" and "$PAPER_SPACE".
+    if (db::sameName(name, "$MODEL_SPACE")) name = "*Model_Space";
+    if (db::sameName(name, "$PAPER_SPACE")) name = "*Paper_Space";
     id = db_->recordId(TableKind::Block, name);
     if (id.isNull()) {
         // Files without a BLOCK_RECORD table (R12) name their blocks only here.
@@ -538,6 +544,12 @@ void Loader::buildBlocks() {
         db::BlockTableRecord* block = blockRecordFor(raw.begin, blockId);
         if (!block->state().head.isNull()) throw DxfError(raw.begin.line, "the block " + block->name() + " is defined twice");
         const ObjectId begin = makeResident(std::move(raw.begin), blockId);
+        // R12 spaces were renamed: their BLOCK entity follows the record.
+        for (Tag& t : db_->objectAt(begin)->rawState().tags) {
+            const bool r12Space = (t.code == 2 || t.code == 3) &&
+                                  (db::sameName(t.text(), "$MODEL_SPACE") || db::sameName(t.text(), "$PAPER_SPACE"));
+            if (r12Space) t = Tag(t.code, block->name());
+        }
         const ObjectId end = makeResident(std::move(raw.end), blockId);
         block->attachMarkers(begin, end);
         addEntityRun(raw.entities, block, blockId);
@@ -620,7 +632,7 @@ void Loader::resolveReferences() {
     for (const Pending& p : pending_) {
         DbObject* object = db_->objectAt(ObjectId(db_.get(), p.slot));
         auto& state = object->rawState();
-        if (state.owner.isNull() && p.owner != 0) state.owner = resolve(p.owner, p.line, "owner");
+        if (p.owner != 0) state.owner = resolve(p.owner, p.line, "owner");
         if (p.xdict) state.extensionDictionary = resolve(p.xdict, p.line, "extension dictionary");
         for (const std::uint64_t r : p.reactors) {
             const ObjectId reactor = db_->idFromHandle(r);
