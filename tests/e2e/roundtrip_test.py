@@ -44,6 +44,21 @@ def librecad_reads(path):
     return os.path.exists(pdf) and os.path.getsize(pdf) > 0, result.stdout + result.stderr
 
 
+def info_matches_ezdxf(toru, path):
+    """Entity counts by space and by layer in `toru info --json` against ezdxf's reading."""
+    import json
+    import collections
+    import ezdxf
+    info = json.loads(run([toru, "info", "--json", path]).stdout)
+    doc = ezdxf.readfile(path)
+    for layout in doc.layouts:
+        space = info["spaces_and_blocks"].get(layout.block_record.dxf.name, {"entities": 0, "by_layer": {}})
+        by_layer = collections.Counter(e.dxf.layer for e in layout)
+        if space["entities"] != len(layout) or dict(by_layer) != space["by_layer"]:
+            return False
+    return sorted(info["tables"]["LAYER"]) == sorted(layer.dxf.name for layer in doc.layers)
+
+
 def main():
     toru = sys.argv[1]
     suite = Suite()
@@ -65,6 +80,7 @@ def main():
             suite.check(f"{name}: ezdxf audit of the saved drawing", audit.returncode == 0, audit.stdout)
             compare = run([PYTHON, os.path.join(HERE, "dxf_compare.py"), source, out])
             suite.check(f"{name}: nothing lost", compare.returncode == 0, compare.stdout + compare.stderr)
+            suite.check(f"{name}: toru info counts what ezdxf counts", info_matches_ezdxf(toru, out))
             again = os.path.join(work, "again_" + name)
             run([toru, "run", out, "-o", again])
             with open(out, "rb") as a, open(again, "rb") as b:
