@@ -187,9 +187,6 @@ std::size_t DbObject::insertionPoint(std::string_view subclass) {
     const auto [first, last] = sectionRange(subclass);
     if (first != last || subclass.empty() || hasSubclass(subclass)) return last;
     Tags& tags = writableState().tags;
-    if (tags.empty() || std::none_of(tags.begin(), tags.end(), [](const Tag& t) { return t.code == 100; })) {
-        if (!tags.empty()) return tags.size();
-    }
     tags.emplace_back(100, std::string(subclass));
     return tags.size();
 }
