@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (command == "run") return toru::app::runCommand(rest);
     if (command == "info") return toru::app::infoCommand(rest);
+    if (command == "reg") return toru::app::regCommand(rest);
     std::cerr << "toru: unknown command \"" << command << "\"\n";
     toru::app::printUsage(std::cerr);
     return 2;

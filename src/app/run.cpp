@@ -29,7 +29,11 @@ bool parseUnits(const std::string& text, cad::db::Units& units) {
 void printUsage(std::ostream& out) {
     out << "usage:\n"
            "  toru run [IN.dxf] [-o OUT.dxf] [--units mm|cm|m]\n"
-           "  toru info IN.dxf [--json]\n";
+           "  toru info IN.dxf [--json]\n"
+           "  toru reg list [HIVE\\KEY]\n"
+           "  toru reg get HIVE\\KEY NAME\n"
+           "  toru reg set HIVE\\KEY NAME TEXT | --binary HEX\n"
+           "  toru reg delete HIVE\\KEY [NAME]\n";
 }
 
 int runCommand(const std::vector<std::string>& args) {
