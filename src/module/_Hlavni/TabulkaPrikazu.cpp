@@ -1,0 +1,55 @@
+#include "_Hlavni/TabulkaPrikazu.h"
+
+#include "_Spolecny/CTorAc.h"
+
+namespace {
+
+// Commands whose work comes with later parts of the toolbox: registered, silent.
+void ZatimNic() {}
+
+void ZobrazCTB() {}
+
+void Muset() { SpustNastaveni(); }
+
+}  // namespace
+
+void SpustNastaveni() { TiskniText(L"\nDialog nastavení utilit zatím není k dispozici."); }
+
+const std::vector<Prikaz>& PrikazyUtilit() {
+    static const std::vector<Prikaz> prikazy = {
+        {"ca", "ca", 2, ZatimNic},
+        {"ra", "ra", 2, ZatimNic},
+        {"rak", "rak", 2, ZatimNic},
+        {"mat", "mat", 2, ZatimNic},
+        {"z0", "jur", 2, ZatimNic},
+        {"kub", "kub", 2, ZatimNic},
+        {"tv", "tv", 2, ZatimNic},
+        {"ss", "ss", 2, ZatimNic},
+        {"ssa", "ssa", 2, ZatimNic},
+        {"lt1", "lt1", 2, ZatimNic},
+        {"mtcf", "mtcf", 2, ZatimNic},
+        {"sp", "sp", 2, ZatimNic},
+        {"kac", "kac", 2, ZatimNic},
+        {"kace", "kace", 2, ZatimNic},
+        {"ed", "ed", 2, ZatimNic},
+        {"cmm", "cmm", 2, ZatimNic},
+        {"vvs", "vvs", 2, ZatimNic},
+        {"vvvv", "vvvv", 2, ZatimNic},
+        {"mut", "mut", 2, ZatimNic},
+        {"ko", "ko", 2, ZatimNic},
+        {"li", "li", 2, ZatimNic},
+        {"pro", "pro", 2, ZatimNic},
+        {"nactiGPS", "nactiGPS", 2, ZatimNic},
+        {"nactiJTSK", "nactiJTSK", 2, ZatimNic},
+        {"ZobrazCTB", "ZobrazCTB", 2, ZobrazCTB},
+        {"CISTIVYSKY", "CISTIVYSKY", 2, ZatimNic},
+        {"preved", "preved", 2, ZatimNic},
+        {"ram", "ram", 0, ZatimNic},
+    };
+    return prikazy;
+}
+
+const std::vector<Prikaz>& PrikazyNastaveni() {
+    static const std::vector<Prikaz> prikazy = {{"muset", "muset", 2, Muset}};
+    return prikazy;
+}
