@@ -56,6 +56,13 @@ public:
 
     // Entities on a locked layer are not opened for write.
     Status checkOpenForWrite() const override;
+
+    // Geometry (entities.h implements it per type; entities the host does not
+    // model have none). Extents are in WCS; a hit passes within aperture of the
+    // point in the XY plane; transformBy needs the entity open for write.
+    virtual Status extents(Extents& out) const { (void)out; return Status::NotApplicable; }
+    virtual bool hitTest(const Point3d& wcsPoint, double aperture) const { return false; }
+    virtual Status transformBy(const Matrix3d& transform) { return Status::NotApplicable; }
 };
 
 // The BLOCK and ENDBLK markers around a block definition, and SEQEND.
