@@ -14,6 +14,7 @@ inline constexpr int kExitUsage = 2;
 
 void printUsage(std::ostream& out);
 int runCommand(const std::vector<std::string>& args);
+int shellCommand(const std::vector<std::string>& args);
 int infoCommand(const std::vector<std::string>& args);
 int regCommand(const std::vector<std::string>& args);
 

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     const std::string& command = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (command == "run") return toru::app::runCommand(rest);
+    if (command == "shell") return toru::app::shellCommand(rest);
     if (command == "info") return toru::app::infoCommand(rest);
     if (command == "reg") return toru::app::regCommand(rest);
     std::cerr << "toru: unknown command \"" << command << "\"\n";
