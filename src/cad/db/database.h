@@ -15,6 +15,7 @@
 namespace cad::db {
 
 class TransactionManager;
+class XrefRegistry;  // xref.h
 
 // The symbol tables, in the order a DXF file lists them.
 enum class TableKind { Viewport, Linetype, Layer, TextStyle, View, Ucs, AppId, DimStyle, Block };
@@ -107,6 +108,10 @@ public:
     const std::filesystem::path& filename() const { return filename_; }
     void setFilename(std::filesystem::path path) { filename_ = std::move(path); }
 
+    // The drawings loaded for the external references of this one (xref.h makes it on first use).
+    std::shared_ptr<XrefRegistry>& xrefRegistry() { return xrefRegistry_; }
+    const std::shared_ptr<XrefRegistry>& xrefRegistry() const { return xrefRegistry_; }
+
     // What the reader keeps for the writer.
     std::vector<dxf::Tags>& classes() { return classes_; }
     const std::vector<dxf::Tags>& classes() const { return classes_; }
@@ -144,6 +149,7 @@ private:
     std::unique_ptr<TransactionManager> transactions_;
     std::filesystem::path filename_;
     std::uint64_t nameGeneration_ = 0;
+    std::shared_ptr<XrefRegistry> xrefRegistry_;
 };
 
 }  // namespace cad::db
