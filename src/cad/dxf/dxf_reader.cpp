@@ -169,6 +169,7 @@ private:
     std::vector<RawObject> objects_;
     std::vector<Pending> pending_;
     std::unordered_map<std::uint64_t, std::size_t> handleLines_;
+    Tags scratch_;  // the tags of the object being read
 };
 
 Tag Loader::expect(int code, std::string_view what) {
@@ -184,13 +185,15 @@ RawObject Loader::readRaw(const Tag& start) {
     RawObject raw;
     raw.type = start.text();
     raw.line = reader_.line();
-    Tag tag;
-    while (reader_.next(tag)) {
-        if (tag.code == 0) {
+    // Tags are read in place into a reused buffer, so each object gets one allocation of its exact size.
+    scratch_.clear();
+    while (reader_.next(scratch_.emplace_back())) {
+        if (scratch_.back().code == 0) {
             reader_.pushBack();
+            scratch_.pop_back();
+            raw.tags.assign(std::make_move_iterator(scratch_.begin()), std::make_move_iterator(scratch_.end()));
             return raw;
         }
-        raw.tags.push_back(std::move(tag));
     }
     throw DxfError(reader_.line(), "the file ends inside " + raw.type + " (no EOF)");
 }
@@ -393,8 +396,8 @@ ObjectId Loader::makeResident(RawObject raw, ObjectId structuralOwner) {
     pending.line = raw.line;
     std::uint64_t handle = 0;
     db::ObjectState& state = object->rawState();
-    Tags& kept = state.tags;
-    kept.reserve(raw.tags.size());
+    // The kept tags are compacted in place: raw.tags becomes the object's tags without a copy.
+    std::size_t kept = 0;
     bool beforeMarker = true;
     bool ownerSeen = false;
     const int handleCode = raw.type == "DIMSTYLE" ? 105 : 5;
@@ -427,7 +430,14 @@ ObjectId Loader::makeResident(RawObject raw, ObjectId structuralOwner) {
             pending.owner = static_cast<std::uint64_t>(t.integer());
             continue;
         }
-        kept.push_back(std::move(t));
+        if (kept != i) tags[kept] = std::move(t);
+        ++kept;
+    }
+    tags.resize(kept);
+    if (state.tags.empty()) {
+        state.tags = std::move(tags);
+    } else {
+        state.tags.insert(state.tags.end(), std::make_move_iterator(tags.begin()), std::make_move_iterator(tags.end()));
     }
     ObjectId id;
     db_->addObject(std::move(object), structuralOwner, &id, handle);

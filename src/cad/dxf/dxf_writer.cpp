@@ -1,5 +1,6 @@
 // DXF writing: sections in the order CAD programs expect, every object with its
 // handle, extension dictionary, reactors, owner, kept tags and XDATA.
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -28,7 +29,7 @@ bool writtenByWriter(std::string_view name) {
 
 class Writer {
 public:
-    Writer(const Database& db, std::string& out) : db_(db), out_(out) {}
+    Writer(const Database& db, TagWriter& out) : db_(db), out_(out) {}
     void write();
 
 private:
@@ -45,7 +46,7 @@ private:
     std::int64_t handleOf(ObjectId id) const { return static_cast<std::int64_t>(id.handle()); }
 
     const Database& db_;
-    TagWriter out_;
+    TagWriter& out_;
 };
 
 void Writer::write() {
@@ -77,7 +78,7 @@ void Writer::header() {
         out_.writeAll(variable.values);
     }
     text(9, "$HANDSEED");
-    text(5, formatHandle(db_.handseed()));
+    out_.writeHandle(5, db_.handseed());
     text(0, "ENDSEC");
 }
 
@@ -99,20 +100,20 @@ void Writer::object(const DbObject& object, std::string_view firstTags) {
             skip = 1;
         }
     }
-    text(object.dxfType() == "DIMSTYLE" ? 105 : 5, formatHandle(object.handle()));
+    out_.writeHandle(object.dxfType() == "DIMSTYLE" ? 105 : 5, object.handle());
     if (live(state.extensionDictionary)) {
         text(102, "{ACAD_XDICTIONARY");
-        text(360, formatHandle(state.extensionDictionary.handle()));
+        out_.writeHandle(360, state.extensionDictionary.handle());
         text(102, "}");
     }
     if (!state.reactors.empty()) {
         text(102, "{ACAD_REACTORS");
         for (const ObjectId& reactor : state.reactors) {
-            if (live(reactor)) text(330, formatHandle(reactor.handle()));
+            if (live(reactor)) out_.writeHandle(330, reactor.handle());
         }
         text(102, "}");
     }
-    text(330, formatHandle(state.owner.handle()));
+    out_.writeHandle(330, state.owner.handle());
     const bool dictionary = dynamic_cast<const db::Dictionary*>(&object) != nullptr;
     for (std::size_t i = skip; i < state.tags.size(); ++i) {
         const Tag& tag = state.tags[i];
@@ -206,32 +207,74 @@ void Writer::objects() {
 
 std::string writeDxfText(const Database& db) {
     std::string out;
-    out.reserve(1 << 20);
-    Writer(db, out).write();
+    // About 190 bytes an object in typical drawings; growing past a low guess costs little.
+    out.reserve(std::size_t(db.slotCount()) * 160 + (1 << 16));
+    TagWriter writer(out);
+    Writer(db, writer).write();
     return out;
 }
 
+namespace {
+
+// The file being written under its temporary name: closed, and removed unless kept.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {
+        file_ = std::fopen(path_.c_str(), "wb");
+        // TagWriter buffers; the stdio buffer would only copy once more.
+        if (file_) std::setvbuf(file_, nullptr, _IONBF, 0);
+    }
+    ~TemporaryFile() {
+        if (file_) std::fclose(file_);
+        if (!kept_) std::remove(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    std::FILE* get() const { return file_; }
+    // Flushes, syncs and closes; the error number of the first failure, or 0.
+    int close() {
+        int error = 0;
+        if (std::fflush(file_) != 0 || ::fsync(fileno(file_)) != 0) error = errno;
+        if (std::fclose(file_) != 0 && error == 0) error = errno;
+        file_ = nullptr;
+        return error;
+    }
+    void keep() { kept_ = true; }
+
+private:
+    std::filesystem::path path_;
+    std::FILE* file_ = nullptr;
+    bool kept_ = false;
+};
+
+}  // namespace
+
 void writeDxf(const Database& db, const std::filesystem::path& path) {
-    const std::string text = writeDxfText(db);
     const std::filesystem::path temporary = path.string() + ".toru-tmp";
+    TemporaryFile file(temporary);
+    const auto failure = [&path](int error) {
+        return std::runtime_error("cannot write " + path.string() + ": " + std::generic_category().message(error));
+    };
+    if (!file.get()) throw failure(errno);
+    // The text streams to the file through the writer's buffer: the drawing is never held twice.
+    int error = 0;
     {
-        std::FILE* file = std::fopen(temporary.c_str(), "wb");
-        if (!file) throw std::runtime_error("cannot write " + path.string() + ": " + std::generic_category().message(errno));
-        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        const bool flushed = std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
-        const bool closed = std::fclose(file) == 0;
-        if (!written || !flushed || !closed) {
-            const int error = errno;
-            std::remove(temporary.c_str());
-            throw std::runtime_error("cannot write " + path.string() + ": " + std::generic_category().message(error));
-        }
+        TagWriter writer([&](std::string_view chunk) {
+            if (error != 0) return;
+            errno = 0;
+            if (std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size()) error = errno ? errno : EIO;
+        });
+        Writer(db, writer).write();
+        writer.flush();
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::remove(temporary.c_str());
-        throw std::runtime_error("cannot write " + path.string() + ": " + error.message());
-    }
+    const int closeError = file.close();
+    if (error == 0) error = closeError;
+    if (error != 0) throw failure(error);
+    std::error_code renameError;
+    std::filesystem::rename(temporary, path, renameError);
+    if (renameError) throw std::runtime_error("cannot write " + path.string() + ": " + renameError.message());
+    file.keep();
 }
 
 }  // namespace cad::dxf

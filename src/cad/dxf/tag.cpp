@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 
 namespace cad::dxf {
 
@@ -50,41 +50,171 @@ bool parseInteger(std::string_view text, std::int64_t& out) {
     return true;
 }
 
+// Exact powers of ten: every one up to 10^22 is a double.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kExactIntegers = std::uint64_t(1) << 53;
+
+// Plain decimals ("-12.375", most of a drawing): digits below 2^53 over an exact power of
+// ten give one correctly rounded division, which is the value from_chars gives. Anything
+// else (exponents, long mantissas) returns false and goes the general way.
+bool parsePlainDecimal(std::string_view text, double& out) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int scale = -1;  // digits after the point; -1 before it
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            if (mantissa >= kExactIntegers) return false;
+            ++digits;
+            if (scale >= 0) ++scale;
+        } else if (c == '.' && scale < 0) {
+            scale = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || scale >= static_cast<int>(std::size(kPowersOfTen))) return false;
+    const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[scale < 0 ? 0 : scale];
+    out = negative ? -magnitude : magnitude;
+    return true;
+}
+
 bool parseReal(std::string_view text, double& out) {
     text = trim(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return false;
+    if (parsePlainDecimal(text, out)) return true;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     if (ec == std::errc::result_out_of_range) return true;  // denormals read as the nearest value
     return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
 
+// Reuses the tag's string when it holds one.
+void assignText(Tag& tag, std::string_view text) {
+    if (auto* s = std::get_if<std::string>(&tag.value)) {
+        s->assign(text.data(), text.size());
+    } else {
+        tag.value.emplace<std::string>(text);
+    }
+}
+
+// The ranges above as one entry a code, so that a tag's kind is a single lookup.
+constexpr int kLastCode = 1071;
+struct KindByCode {
+    ValueKind kinds[kLastCode + 1];
+};
+constexpr KindByCode makeKindByCode() {
+    KindByCode table{};
+    for (ValueKind& kind : table.kinds) kind = ValueKind::String;
+    for (const CodeRange& range : kCodeRanges) {
+        for (int code = range.first; code <= range.last; ++code) table.kinds[code] = range.kind;
+    }
+    return table;
+}
+constexpr KindByCode kKindByCode = makeKindByCode();
+
+ValueKind kindOf(int code) {
+    if (code < 0 || code > kLastCode) return ValueKind::String;
+    return kKindByCode.kinds[code];
+}
+
+// The fixed-point text of a non-zero real with at most 15 significant digits, exactly
+// as printReal writes it from to_chars ("12.5", "3.0"); nullptr when to_chars is needed.
+// Such a decimal is the only one of 15 digits or fewer that reads back as the value (15
+// decimal digits always survive a double), so without its trailing zeros it is the
+// shortest form; to_chars prefers the fixed form unless the exponent form is shorter.
+char* printShortDecimal(char* out, double value) {
+    const double magnitude = std::fabs(value);
+    std::uint64_t mantissa = 0;
+    int scale = 0;
+    for (;; ++scale) {
+        if (scale > 9) return nullptr;
+        const double scaled = magnitude * kPowersOfTen[scale];
+        if (!(scaled < 1e15)) return nullptr;
+        mantissa = static_cast<std::uint64_t>(scaled + 0.5);
+        if (mantissa != 0 && static_cast<double>(mantissa) / kPowersOfTen[scale] == magnitude) break;
+    }
+    while (scale > 0 && mantissa % 10 == 0) {
+        mantissa /= 10;
+        --scale;
+    }
+    char digits[20];
+    const int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, mantissa).ptr - digits);
+    int significant = count;
+    while (significant > 1 && digits[significant - 1] == '0') --significant;
+    const int exponent = count - scale - 1;
+    const int exponentLength = 2 + (std::abs(exponent) >= 100 ? 3 : 2);
+    const int scientificLength = significant + (significant > 1 ? 1 : 0) + exponentLength;
+    const int integerDigits = count > scale ? count - scale : 1;
+    const int fixedLength = integerDigits + (scale > 0 ? 1 + scale : 0);
+    if (fixedLength > scientificLength) return nullptr;
+
+    if (value < 0) *out++ = '-';
+    if (count > scale) {
+        std::memcpy(out, digits, static_cast<std::size_t>(count - scale));
+        out += count - scale;
+    } else {
+        *out++ = '0';
+    }
+    *out++ = '.';
+    if (scale == 0) {
+        *out++ = '0';  // a real keeps its decimal point
+        return out;
+    }
+    for (int zero = count; zero < scale; ++zero) *out++ = '0';
+    const int fraction = count < scale ? count : scale;
+    std::memcpy(out, digits + (count - fraction), static_cast<std::size_t>(fraction));
+    return out + fraction;
+}
+
 }  // namespace
 
-ValueKind kindOfCode(int code) {
-    for (const CodeRange& range : kCodeRanges) {
-        if (code >= range.first && code <= range.last) return range.kind;
+char* printReal(char* out, double value) {
+    if (value == 0.0) {
+        std::memcpy(out, "0.0", 3);
+        return out + 3;
     }
-    return ValueKind::String;
+    if (char* end = printShortDecimal(out, value)) return end;
+    char* end = std::to_chars(out, out + kMaxNumberText - 2, value).ptr;
+    // Keep a decimal point so that a reader sees a real ("1.0", "1e+20" stays as is).
+    if (std::string_view(out, static_cast<std::size_t>(end - out)).find_first_of(".eEn") == std::string_view::npos) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    return end;
 }
 
-const std::string& Tag::text() const {
-    static const std::string empty;
-    const auto* s = std::get_if<std::string>(&value);
-    return s ? *s : empty;
+char* printHandle(char* out, std::uint64_t handle) {
+    char* const end = std::to_chars(out, out + 16, handle, 16).ptr;
+    // Upper-case hex, as CAD programs write handles.
+    for (char* c = out; c != end; ++c) {
+        if (*c >= 'a' && *c <= 'f') *c = static_cast<char>(*c - 'a' + 'A');
+    }
+    return end;
 }
 
-double Tag::real() const {
-    if (const auto* d = std::get_if<double>(&value)) return *d;
-    if (const auto* i = std::get_if<std::int64_t>(&value)) return static_cast<double>(*i);
-    return 0.0;
+char* printTagValue(char* out, const Tag& tag) {
+    switch (kindOf(tag.code)) {
+        case ValueKind::Real:
+            return printReal(out, tag.real());
+        case ValueKind::Handle:
+            if (tag.isText()) return nullptr;
+            return printHandle(out, static_cast<std::uint64_t>(tag.integer()));
+        default:
+            break;
+    }
+    if (tag.isText()) return nullptr;
+    if (tag.isReal()) return printReal(out, tag.real());
+    return std::to_chars(out, out + kMaxNumberText, tag.integer()).ptr;
 }
 
-std::int64_t Tag::integer() const {
-    if (const auto* i = std::get_if<std::int64_t>(&value)) return *i;
-    if (const auto* d = std::get_if<double>(&value)) return static_cast<std::int64_t>(*d);
-    return 0;
-}
+ValueKind kindOfCode(int code) { return kindOf(code); }
 
 bool parseHandle(std::string_view text, std::uint64_t& out) {
     text = trim(text);
@@ -94,29 +224,21 @@ bool parseHandle(std::string_view text, std::uint64_t& out) {
 }
 
 std::string formatHandle(std::uint64_t handle) {
-    char buffer[20];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, handle, 16);
-    std::string text(buffer, end);
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+    char buffer[kMaxNumberText];
+    return std::string(buffer, printHandle(buffer, handle));
 }
 
 std::string formatReal(double value) {
-    if (value == 0.0) return "0.0";
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, end);
-    // Keep a decimal point so that a reader sees a real ("1.0", "1e+20" stays as is).
-    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-    return text;
+    char buffer[kMaxNumberText];
+    return std::string(buffer, printReal(buffer, value));
 }
 
 bool parseTagValue(int code, std::string_view text, Tag& out) {
     out.code = code;
-    switch (kindOfCode(code)) {
+    switch (kindOf(code)) {
         case ValueKind::String:
         case ValueKind::Binary:
-            out.value = std::string(text);
+            assignText(out, text);
             return true;
         case ValueKind::Real: {
             double d = 0;
@@ -130,7 +252,7 @@ bool parseTagValue(int code, std::string_view text, Tag& out) {
             if (parseHandle(text, h)) {
                 out.value = static_cast<std::int64_t>(h);
             } else {
-                out.value = std::string(text);
+                assignText(out, text);
             }
             return true;
         }
@@ -148,22 +270,9 @@ bool parseTagValue(int code, std::string_view text, Tag& out) {
 }
 
 std::string formatTagValue(const Tag& tag) {
-    switch (kindOfCode(tag.code)) {
-        case ValueKind::String:
-        case ValueKind::Binary:
-            if (tag.isText()) return tag.text();
-            break;
-        case ValueKind::Real:
-            return formatReal(tag.real());
-        case ValueKind::Handle:
-            if (tag.isText()) return tag.text();
-            return formatHandle(static_cast<std::uint64_t>(tag.integer()));
-        default:
-            break;
-    }
-    if (tag.isText()) return tag.text();
-    if (tag.isReal()) return formatReal(tag.real());
-    return std::to_string(tag.integer());
+    char buffer[kMaxNumberText];
+    if (const char* end = printTagValue(buffer, tag)) return std::string(buffer, static_cast<std::size_t>(end - buffer));
+    return tag.text();
 }
 
 }  // namespace cad::dxf

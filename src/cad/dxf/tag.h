@@ -38,6 +38,25 @@ struct Tag {
     bool operator==(const Tag&) const = default;
 };
 
+// Defined here so that the readers and writers' per-tag calls inline.
+inline const std::string& Tag::text() const {
+    static const std::string empty;
+    const auto* s = std::get_if<std::string>(&value);
+    return s ? *s : empty;
+}
+
+inline double Tag::real() const {
+    if (const auto* d = std::get_if<double>(&value)) return *d;
+    if (const auto* i = std::get_if<std::int64_t>(&value)) return static_cast<double>(*i);
+    return 0.0;
+}
+
+inline std::int64_t Tag::integer() const {
+    if (const auto* i = std::get_if<std::int64_t>(&value)) return *i;
+    if (const auto* d = std::get_if<double>(&value)) return static_cast<std::int64_t>(*d);
+    return 0;
+}
+
 using Tags = std::vector<Tag>;
 
 // Builds a tag typed by its code from the text of a DXF value line.
@@ -51,6 +70,14 @@ std::string formatTagValue(const Tag& tag);
 std::string formatReal(double value);
 
 std::string formatHandle(std::uint64_t handle);
+
+// The same texts written into a caller's buffer of kMaxNumberText bytes, for writers
+// that format without temporary strings; each returns the end of what it wrote.
+// printTagValue returns nullptr when the value is written as its text (tag.text()).
+inline constexpr std::size_t kMaxNumberText = 32;
+char* printTagValue(char* out, const Tag& tag);
+char* printReal(char* out, double value);
+char* printHandle(char* out, std::uint64_t handle);
 bool parseHandle(std::string_view text, std::uint64_t& out);
 
 }  // namespace cad::dxf
