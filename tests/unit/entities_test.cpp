@@ -15,8 +15,10 @@
 #include "cad/db/symbol_table.h"
 #include "cad/db/transaction.h"
 #include "cad/dxf/dxf_file.h"
+#include "cad/dxf/tag.h"
 
 using namespace cad::db;
+namespace dxf = cad::dxf;
 namespace fs = std::filesystem;
 
 namespace {
@@ -440,10 +442,12 @@ TEST(EntitiesDrawing, EveryTypeIsReadByEzdxf) {
     append(*db, std::move(mtext));
 
     const ObjectId tagged = addBlock(*db, "TAGGED");
-    auto definition = make<AttributeDefinition>("ATTDEF");
-    definition->setTag("NUM");
-    definition->setPrompt("Number");
-    append(*db, std::move(definition), tagged);
+    for (const char* tag : {"NUM", "NOTE"}) {
+        auto definition = make<AttributeDefinition>("ATTDEF");
+        definition->setTag(tag);
+        definition->setPrompt("Number");
+        append(*db, std::move(definition), tagged);
+    }
     auto reference = make<BlockReference>("INSERT");
     reference->setBlockTableRecord(tagged);
     reference->setPosition({20, 0, 0});
@@ -454,7 +458,25 @@ TEST(EntitiesDrawing, EveryTypeIsReadByEzdxf) {
         auto attribute = make<Attribute>("ATTRIB");
         attribute->setTag("NUM");
         attribute->setTextString("42");
+        attribute->setPosition({20, 0, 0});
         ASSERT_EQ(ref->appendAttribute(std::move(attribute)), Status::Ok);
+        // A multi-line attribute as CAD programs write it: an embedded MTEXT after the attribute.
+        auto note = make<Attribute>("ATTRIB");
+        note->setTag("NOTE");
+        note->setTextString("first");
+        note->setPosition({20, 0, 0});
+        const std::vector<std::string> chunks = {longText.substr(0, 334), longText.substr(334)};
+        note->mutableTags()->insert(note->mutableTags()->end(),
+                                    {dxf::Tag(71, 2), dxf::Tag(72, 0), dxf::Tag(101, "Embedded Object"),
+                                     dxf::Tag(10, 20.0), dxf::Tag(20, 0.0), dxf::Tag(30, 0.0), dxf::Tag(40, 2.5),
+                                     dxf::Tag(41, 0.0), dxf::Tag(46, 0.0), dxf::Tag(71, 1), dxf::Tag(72, 5),
+                                     dxf::Tag(3, chunks[0]), dxf::Tag(1, chunks[1]), dxf::Tag(7, "Standard"),
+                                     dxf::Tag(73, 1), dxf::Tag(44, 1.0)});
+        EXPECT_TRUE(note->isMTextAttribute());
+        EXPECT_EQ(note->contents(), longText);
+        ASSERT_EQ(note->setVerticalMode(TextVertMode::Top), Status::Ok);
+        ASSERT_EQ(ref->appendAttribute(std::move(note)), Status::Ok);
+        ASSERT_EQ(ref->transformBy(Matrix3d::translation({0, 100, 0})), Status::Ok);
     }
 
     auto dimension = make<AlignedDimension>("DIMENSION");
@@ -525,8 +547,12 @@ check([e.text for e in block if e.dxftype() == "MTEXT"] == ["10.00"], "dimension
 check(dim.dxf.dimtype & 7 == 1 and abs(dim.dxf.actual_measurement - 10) < 1e-9, "dimension type and measurement")
 check(one("MTEXT").text == "Řádek " * 100, "long MTEXT contents")
 ref = one("INSERT")
-check([(a.dxf.tag, a.dxf.text) for a in ref.attribs] == [("NUM", "42")], "attributes")
-check([a.dxf.tag for a in doc.blocks.get("TAGGED").query("ATTDEF")] == ["NUM"], "attribute definition")
+check([(a.dxf.tag, a.dxf.text) for a in ref.attribs] == [("NUM", "42"), ("NOTE", "first")], "attributes")
+check([a.dxf.tag for a in doc.blocks.get("TAGGED").query("ATTDEF")] == ["NUM", "NOTE"], "attribute definitions")
+note = ref.get_attrib("NOTE")
+check(note.has_embedded_mtext_entity and note.plain_mtext() == "Řádek " * 100, "multi-line attribute text")
+check(note.dxf.valign == 3 and note.virtual_mtext_entity().dxf.insert.isclose((20, 100, 0)), "multi-line attribute moved")
+check(ref.dxf.insert.isclose((20, 100, 0)), "moved reference")
 polylines = sorted((p.is_3d_polyline, len(p.vertices)) for p in msp.query("POLYLINE"))
 check(polylines == [(False, 3), (True, 3)], f"polylines {polylines}")
 check(msp.query("POLYLINE")[0].vertices[0].dxf.bulge == 0.25, "vertex bulge")
@@ -558,6 +584,10 @@ if errors:
             EXPECT_EQ(m->contents(), longText);
             const std::string chunk = m->getString({MText::kSubclass, 3});
             EXPECT_EQ(std::count_if(chunk.begin(), chunk.end(), [](char c) { return (c & 0xC0) != 0x80; }), 250);
+        }
+        if (const auto* r = dynamic_cast<const BlockReference*>(again->objectAt(id))) {
+            ASSERT_EQ(r->attributeIds().size(), 2u);
+            EXPECT_EQ(dynamic_cast<const Attribute&>(*again->objectAt(r->attributeIds()[1])).contents(), longText);
         }
         if (const auto* l = dynamic_cast<const MLeader*>(again->objectAt(id))) {
             EXPECT_EQ(l->textContents(), "Potrubí DN50");

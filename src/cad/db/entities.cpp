@@ -477,6 +477,14 @@ Point3d readPoint(const Tags& tags, std::size_t& i, std::size_t last) {
     return p;
 }
 
+// Overwrites the point whose x is at tags[i].
+void writePointAt(Tags& tags, std::size_t i, const Point3d& p) {
+    const int code = tags[i].code;
+    tags[i].value = p.x;
+    if (i + 1 < tags.size() && tags[i + 1].code == code + 10) tags[i + 1].value = p.y;
+    if (i + 2 < tags.size() && tags[i + 2].code == code + 20) tags[i + 2].value = p.z;
+}
+
 void writePoint(Tags& tags, int code, const Point3d& p) {
     tags.emplace_back(code, p.x);
     tags.emplace_back(code + 10, p.y);
@@ -1341,6 +1349,35 @@ void AttributeBase::outline(Outline& out, int nesting) const {
     addMTextBox(out, location, direction, normal(), h, width, attachment, mtextContents(), 1.0);
 }
 
+Status AttributeBase::transformBy(const Matrix3d& m) {
+    const OcsChange change(normal(), m);
+    if (const Status s = Text::transformBy(m); s != Status::Ok) return s;
+    Tags& tags = *mutableTags();
+    // Newer files repeat the alignment point (OCS) after the attribute's own fields.
+    const auto [first, last] = attributeRange();
+    for (std::size_t i = first; i < last; ++i) {
+        if (tags[i].code != 11) continue;
+        std::size_t next = i;
+        writePointAt(tags, i, change.point(readPoint(tags, next, last)));
+        break;
+    }
+    const auto embedded = std::find_if(tags.begin(), tags.end(), [](const Tag& t) { return t.code == 101; });
+    for (std::size_t i = static_cast<std::size_t>(embedded - tags.begin()); i < tags.size(); ++i) {
+        std::size_t next = i;
+        switch (tags[i].code) {
+            case 10: writePointAt(tags, i, m.apply(readPoint(tags, next, tags.size()))); break;
+            case 11: {
+                const Vector3d v = m.applyVector(readPoint(tags, next, tags.size()).asVector());
+                writePointAt(tags, i, asPoint(v.length() > 0 ? v.normal() : v));
+                break;
+            }
+            case 40: case 41: case 46: tags[i].value = tags[i].real() * change.scale(); break;
+            default: break;
+        }
+    }
+    return Status::Ok;
+}
+
 // --- MText ------------------------------------------------------------------
 
 Status MText::setAttachment(int point) {
@@ -1858,13 +1895,6 @@ constexpr int kStructural = -2;
 bool isOpening(const Tag& t, int code, std::string_view text) { return t.code == code && t.isText() && t.text() == text; }
 bool isClosing(const Tag& t) {
     return (t.code == 301 || t.code == 303 || t.code == 305) && t.isText() && t.text() == "}";
-}
-
-void writePointAt(Tags& tags, std::size_t i, const Point3d& p) {
-    const int code = tags[i].code;
-    tags[i].value = p.x;
-    if (i + 1 < tags.size() && tags[i + 1].code == code + 10) tags[i + 1].value = p.y;
-    if (i + 2 < tags.size() && tags[i + 2].code == code + 20) tags[i + 2].value = p.z;
 }
 
 enum class Role { None, Point, Direction, Normal, Length };

@@ -402,6 +402,8 @@ public:
     std::string contents() const { return isMTextAttribute() ? mtextContents() : textString(); }
 
     void outline(Outline& out, int nesting) const override;
+    // Moves the embedded MTEXT of multi-line attributes along.
+    Status transformBy(const Matrix3d& m) override;
 
 protected:
     AttributeBase(std::string type, std::string_view subclass) : Text(std::move(type)), subclass_(subclass) {}
