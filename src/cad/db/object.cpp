@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cad/db/database.h"
+#include "cad/db/dictionary.h"
 #include "cad/db/transaction.h"
 
 namespace cad::db {
@@ -65,7 +66,8 @@ Status DbObject::createExtensionDictionary() {
     if (const Status s = checkWrite(); s != Status::Ok) return s;
     if (!db_) return Status::NotInDatabase;
     if (!state_.extensionDictionary.isNull()) return Status::Ok;
-    auto dictionary = std::make_unique<DbObject>("DICTIONARY");
+    // A Dictionary, so that callers can open it as one.
+    auto dictionary = std::make_unique<Dictionary>();
     dictionary->state_.tags = {Tag(100, "AcDbDictionary"), Tag(280, 1), Tag(281, 1)};
     ObjectId dictId;
     if (const Status s = db_->addObject(std::move(dictionary), id(), &dictId); s != Status::Ok) return s;

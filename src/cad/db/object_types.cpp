@@ -27,17 +27,7 @@ void appendObjectTypes(std::vector<TypeRow>& rows) {
                      Tag(24, 1e20), Tag(34, 1e20), Tag(15, -1e20), Tag(25, -1e20), Tag(35, -1e20), Tag(146, 0.0),
                      Tag(13, 0.0), Tag(23, 0.0), Tag(33, 0.0), Tag(16, 1.0), Tag(26, 0.0), Tag(36, 0.0),
                      Tag(17, 0.0), Tag(27, 1.0), Tag(37, 0.0), Tag(76, 1), Tag(330, 0)}});
-    rows.push_back({"MLEADERSTYLE", plain("MLEADERSTYLE"),
-                    {Tag(100, "AcDbMLeaderStyle"), Tag(179, 2), Tag(170, 2), Tag(171, 1), Tag(172, 0), Tag(90, 2),
-                     Tag(40, 0.0), Tag(41, 0.0), Tag(173, 1), Tag(91, -1056964608), Tag(340, 0), Tag(92, -2),
-                     Tag(290, 1), Tag(42, 2.0), Tag(291, 1), Tag(43, 8.0), Tag(3, "Standard"), Tag(44, 4.0),
-                     Tag(300, ""), Tag(342, 0), Tag(174, 1), Tag(178, 1), Tag(175, 1), Tag(176, 0),
-                     Tag(93, -1056964608), Tag(45, 4.0), Tag(292, 0), Tag(297, 0), Tag(46, 4.0), Tag(94, -1056964608),
-                     Tag(47, 1.0), Tag(49, 1.0), Tag(140, 1.0), Tag(293, 1), Tag(141, 0.0), Tag(294, 1), Tag(177, 0),
-                     Tag(142, 1.0), Tag(295, 0), Tag(296, 0), Tag(143, 3.75), Tag(271, 0), Tag(272, 9), Tag(273, 9)}});
-    rows.push_back({"TABLESTYLE", plain("TABLESTYLE"),
-                    {Tag(100, "AcDbTableStyle"), Tag(280, 0), Tag(3, "Standard"), Tag(70, 0), Tag(71, 0),
-                     Tag(40, 1.5), Tag(41, 1.5), Tag(280, 0), Tag(281, 0)}});
+    // MLEADERSTYLE and TABLESTYLE rows: styles.cpp.
     rows.push_back({"SCALE", plain("SCALE"),
                     {Tag(100, "AcDbScale"), Tag(70, 0), Tag(300, "1:1"), Tag(140, 1.0), Tag(141, 1.0), Tag(290, 0)}});
 }

@@ -43,6 +43,15 @@ private:
     void entityWithChildren(ObjectId id);
     void text(int code, std::string_view value) { out_.write(code, value); }
     bool live(ObjectId id) const { return !id.isNull() && !id.isErased(); }
+    // What an erased object owned (its extension dictionary and the objects in
+    // it) goes with it: its owner handle would name nothing.
+    bool ownersLive(ObjectId id) const {
+        const DbObject* o = db_.objectAt(id);
+        for (int depth = 0; depth < 64 && o && !o->ownerId().isNull(); ++depth, o = db_.objectAt(o->ownerId())) {
+            if (o->ownerId().isErased()) return false;
+        }
+        return true;
+    }
     std::int64_t handleOf(ObjectId id) const { return static_cast<std::int64_t>(id.handle()); }
 
     const Database& db_;
@@ -197,7 +206,7 @@ void Writer::objects() {
     const ObjectId root = db_.namedObjectsDictionaryId();
     if (const DbObject* rootObject = db_.objectAt(root)) object(*rootObject);
     for (const ObjectId& id : db_.objectsSection()) {
-        if (id == root || !live(id)) continue;
+        if (id == root || !live(id) || !ownersLive(id)) continue;
         object(*db_.objectAt(id));
     }
     text(0, "ENDSEC");
