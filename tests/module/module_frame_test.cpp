@@ -63,6 +63,11 @@ TEST(QuestionBox, AllButtonWithTickedBoxGives194) {
     EXPECT_EQ(DotazTorMsgBox(L"Otázka", L"", kTlAno | kTlNe, false), kTlNe);
     host.console.addLine("Ne všem");
     EXPECT_EQ(DotazTorMsgBox(L"Otázka", L"", kTlAno | kTlNe | kTlNeVsem, true), kOdpovedNeVsem);
+    // Escape answers "Zrušit" where it is offered, otherwise "Ne".
+    host.console.addLine("^C");
+    EXPECT_EQ(DotazTorMsgBox(L"Otázka", L"", kTlAno | kTlZrusit | kTlAnoVsem, false), kTlZrusit);
+    host.console.addLine("^C");
+    EXPECT_EQ(DotazTorMsgBox(L"Otázka", L"", kTlAno | kTlNe, false), kTlNe);
 }
 
 TEST(DrawingStore, TypedValuesAndTheirMismatch) {

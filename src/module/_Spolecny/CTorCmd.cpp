@@ -216,21 +216,33 @@ int CNajdiBlokRefs::Proved(ObjectId id) {
 
 int DotazTorMsgBox(const std::wstring& instrukce, const std::wstring& obsah, int tlacitka, bool nabidnoutNezobrazovat,
                    cad::ui::Icon ikona, const std::wstring& rozsireni) {
-    static constexpr std::pair<int, const wchar_t*> kTlacitka[] = {
-        {kTlOk, L"Ok"}, {kTlAno, L"Ano"}, {kTlNe, L"Ne"}, {kTlZrusit, L"Zrušit"}, {kTlAnoVsem, L"Ano všem"}, {kTlNeVsem, L"Ne všem"},
+    // Mask value, caption and the dialog's button id: the standard ids let Escape
+    // answer "Zrušit" where it is offered, otherwise "Ne".
+    struct Tlacitko {
+        int hodnota;
+        const wchar_t* popisek;
+        int id;
+    };
+    static constexpr Tlacitko kTlacitka[] = {
+        {kTlOk, L"Ok", cad::ui::kIdOk},           {kTlAno, L"Ano", cad::ui::kIdYes},
+        {kTlNe, L"Ne", cad::ui::kIdNo},           {kTlZrusit, L"Zrušit", cad::ui::kIdCancel},
+        {kTlAnoVsem, L"Ano všem", 1000 + kTlAnoVsem}, {kTlNeVsem, L"Ne všem", 1000 + kTlNeVsem},
     };
     cad::ui::TaskDialog dialog;
     dialog.windowTitle = WideNaUtf8(kNazevAplikace);
     dialog.mainInstruction = WideNaUtf8(instrukce);
     dialog.content = WideNaUtf8(obsah);
     dialog.mainIcon = ikona;
-    for (const auto& [hodnota, popisek] : kTlacitka) {
-        if (tlacitka & hodnota) dialog.customButtons.push_back({hodnota, WideNaUtf8(popisek)});
+    for (const Tlacitko& t : kTlacitka) {
+        if (tlacitka & t.hodnota) dialog.customButtons.push_back({t.id, WideNaUtf8(t.popisek)});
     }
     if (nabidnoutNezobrazovat) dialog.verificationText = "Již více nezobrazovat";
     dialog.footer = WideNaUtf8(rozsireni);
     const cad::ui::TaskDialogResult result = cad::editor::host().ui().taskDialog(dialog);
-    int odpoved = result.button;
+    int odpoved = 0;
+    for (const Tlacitko& t : kTlacitka) {
+        if (t.id == result.button) odpoved = t.hodnota;
+    }
     if (odpoved == kTlAnoVsem) odpoved = kOdpovedAnoVsem;
     if (odpoved == kTlNeVsem) odpoved = kOdpovedNeVsem;
     return odpoved + (result.verificationChecked ? kNezobrazovat : 0);
