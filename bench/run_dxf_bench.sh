@@ -15,8 +15,9 @@ build="$root/build-bench"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target toru_bench toru toru_make_drawing >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+cmake --build "$build" -j2 --target toru_bench toru toru_make_drawing >>"$work/build.log" 2>&1 ||
+    { tail -50 "$work/build.log"; exit 1; }
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 "$build/bin/toru_bench" --benchmark_format=json --benchmark_out="$work/bench.json" \
@@ -60,7 +61,9 @@ EOF
 
 "$build/bin/toru_make_drawing" 100000 "$work/big.dxf" >/dev/null
 size=$(stat -c %s "$work/big.dxf")
-/usr/bin/time -v "$build/bin/toru" run "$work/big.dxf" -o "$work/out.dxf" 2>"$work/time.txt"
+# The host's own settings go to a fresh TORU_HOME, not the user's.
+TORU_HOME="$work/home" /usr/bin/time -v "$build/bin/toru" run "$work/big.dxf" -o "$work/out.dxf" \
+    </dev/null >/dev/null 2>"$work/time.txt" || { cat "$work/time.txt"; exit 1; }
 peak_kb=$(grep 'Maximum resident' "$work/time.txt" | awk '{print $NF}')
 elapsed=$(grep 'Elapsed (wall clock)' "$work/time.txt" | awk '{print $NF}')
 /usr/bin/python3 -c "import sys; f, p = int(sys.argv[1]), int(sys.argv[2]) * 1024; \
