@@ -290,6 +290,17 @@ def test_module_from_program_folder(suite, toru, module):
                 out[-300:])
 
 
+def test_shell(suite, toru):
+    result = subprocess.run([toru.binary, "shell"], input="LINE\n0,0\n5,5\n\n\n1,1\n2,2\n\nQUIT\nCIRCLE\n",
+                            capture_output=True, text=True, cwd=toru.folder, env=toru.env, timeout=60)
+    suite.check("toru shell: Enter at the command prompt repeats the command, QUIT ends",
+                result.returncode == 0 and result.stdout.count("Specify first point:") == 2
+                and "CIRCLE" not in result.stdout, result.stdout + result.stderr)
+    result = subprocess.run([toru.binary, "shell", "missing.dxf"], input="", capture_output=True, text=True,
+                            cwd=toru.folder, env=toru.env, timeout=60)
+    suite.check("toru shell with a drawing that cannot be read is status 1", result.returncode == 1, result.stderr)
+
+
 def test_exit_statuses(suite, toru):
     cases = [
         ("a missing input drawing is status 1", ["missing.dxf"], 1),
@@ -329,6 +340,7 @@ def main():
         test_xref_docs_and_paper_space(suite, toru)
         test_several_drawings(suite, toru, module)
         test_module_from_program_folder(suite, toru, module)
+        test_shell(suite, toru)
         test_exit_statuses(suite, toru)
     print(f"{suite.passed} passed, {suite.failed} failed")
     return 0 if suite.failed == 0 else 1

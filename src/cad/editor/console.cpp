@@ -1,6 +1,9 @@
 #include "cad/editor/console.h"
 
+#include <iostream>
 #include <string>
+
+#include <unistd.h>
 
 namespace cad::editor {
 
@@ -74,6 +77,9 @@ void ScriptConsole::rewind() { lines_ = all_; }
 
 // -------------------------------------------------------------- TerminalConsole
 
+TerminalConsole::TerminalConsole(std::istream& in, std::ostream& out)
+    : in_(in), out_(out), echo_(&in == &std::cin && !isatty(STDIN_FILENO)) {}
+
 TerminalConsole::~TerminalConsole() {
     if (!atLineStart_) out_ << '\n';
     out_.flush();
@@ -92,7 +98,14 @@ std::optional<std::string> TerminalConsole::readLine(std::string_view prompt) {
         }
         line = withoutLineEnd(std::move(line));
         if (isComment(line)) continue;
-        atLineStart_ = true;  // the terminal echoed the line and its Enter
+        if (echo_) {
+            writeText(out_, line, started_, atLineStart_);
+            atLineStart_ = false;
+        } else {
+            // The terminal showed the line and its Enter: the next "\n" is there already.
+            atLineStart_ = true;
+            started_ = false;
+        }
         return line;
     }
 }

@@ -55,7 +55,7 @@ private:
 // A person typing at a terminal.
 class TerminalConsole : public Console {
 public:
-    TerminalConsole(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+    TerminalConsole(std::istream& in, std::ostream& out);
     ~TerminalConsole() override;
     std::optional<std::string> readLine(std::string_view prompt) override;
     void unreadLine(std::string line) override { pending_.push_front(std::move(line)); }
@@ -68,6 +68,7 @@ private:
     std::deque<std::string> pending_;
     bool started_ = false;
     bool atLineStart_ = true;
+    bool echo_ = false;  // input that is no terminal is echoed as a script's is
 };
 
 }  // namespace cad::editor
