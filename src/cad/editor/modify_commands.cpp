@@ -138,107 +138,155 @@ void changeLayers(CommandContext& context, const std::string& prompt, Change cha
     }
 }
 
+std::vector<db::ObjectId> recordsOf(const db::Database& db, db::ObjectId tableId) {
+    const auto* table = dynamic_cast<const db::SymbolTable*>(db.objectAt(tableId));
+    return table ? table->records() : std::vector<db::ObjectId>{};
+}
+
+// Each option answers false when its prompt was cancelled: the command ends.
+bool listLayers(CommandContext& context) {
+    for (const db::ObjectId& id : recordsOf(context.db, context.db.layerTableId())) {
+        const auto* layer = dynamic_cast<const db::LayerTableRecord*>(context.db.objectAt(id));
+        if (!layer) continue;
+        context.editor.print("\n  " + layer->name() + "  color " + std::to_string(layer->color().index) + "  " +
+                             layer->linetype() + (layer->isOff() ? "  off" : "  on") +
+                             (layer->isFrozen() ? "  frozen" : "") + (layer->isLocked() ? "  locked" : ""));
+    }
+    return true;
+}
+
+bool makeOrSetLayer(CommandContext& context, bool make) {
+    Editor& editor = context.editor;
+    const std::string current = editor.stringVar("CLAYER").value_or("0");
+    std::string name;
+    if (editor.getString(make ? "\nEnter name for new layer (becomes the current layer) <" + current + ">: "
+                              : "\nEnter layer name to make current <" + current + ">: ",
+                         name, true) != InputStatus::Normal) {
+        return false;
+    }
+    name = std::string(trim(name));
+    if (name.empty()) return true;
+    const db::ObjectId id = make ? ensureLayer(context.db, name) : context.db.recordId(db::TableKind::Layer, name);
+    const auto* layer = dynamic_cast<const db::LayerTableRecord*>(context.db.objectAt(id));
+    if (!layer) {
+        editor.print(make ? "\nInvalid layer name \"" + name + "\"." : "\nCannot find layer \"" + name + "\".");
+        return true;
+    }
+    if (layer->isFrozen()) {
+        editor.print("\nCannot set a frozen layer current.");
+        return true;
+    }
+    editor.setVar("CLAYER", Value::string(layer->name()));
+    return true;
+}
+
+bool makeLayer(CommandContext& context) { return makeOrSetLayer(context, true); }
+bool setLayer(CommandContext& context) { return makeOrSetLayer(context, false); }
+
+bool newLayers(CommandContext& context) {
+    std::string list;
+    if (context.editor.getString("\nEnter name list for new layer(s): ", list, true) != InputStatus::Normal) return false;
+    for (const std::string& name : nameList(list)) {
+        if (ensureLayer(context.db, name).isNull()) context.editor.print("\nInvalid layer name \"" + name + "\".");
+    }
+    return true;
+}
+
+bool switchLayers(CommandContext& context, const std::string& what, void (*change)(db::LayerTableRecord&)) {
+    changeLayers(context, "\nEnter name list of layer(s) to " + what, change);
+    return true;
+}
+bool turnOn(CommandContext& c) { return switchLayers(c, "turn on", [](db::LayerTableRecord& l) { l.setIsOff(false); }); }
+bool turnOff(CommandContext& c) { return switchLayers(c, "turn off", [](db::LayerTableRecord& l) { l.setIsOff(true); }); }
+bool thaw(CommandContext& c) { return switchLayers(c, "thaw", [](db::LayerTableRecord& l) { l.setIsFrozen(false); }); }
+bool lock(CommandContext& c) { return switchLayers(c, "lock", [](db::LayerTableRecord& l) { l.setIsLocked(true); }); }
+bool unlock(CommandContext& c) { return switchLayers(c, "unlock", [](db::LayerTableRecord& l) { l.setIsLocked(false); }); }
+
+bool freeze(CommandContext& context) {
+    const std::string current = context.editor.stringVar("CLAYER").value_or("0");
+    changeLayers(context, "\nEnter name list of layer(s) to freeze", [&](db::LayerTableRecord& layer) {
+        if (db::sameName(layer.name(), current)) {
+            context.editor.print("\nCannot freeze layer \"" + layer.name() + "\".  It is the CURRENT layer.");
+            return;
+        }
+        layer.setIsFrozen(true);
+    });
+    return true;
+}
+
+bool colorLayers(CommandContext& context) {
+    std::string text;
+    if (context.editor.getString("\nEnter color name or number (1-255): ", text) != InputStatus::Normal) return false;
+    const auto color = colorNumber(text);
+    if (!color) {
+        context.editor.print("\nInvalid color \"" + text + "\".");
+        return true;
+    }
+    changeLayers(context, "\nEnter name list of layer(s) for color " + std::to_string(*color),
+                 [&](db::LayerTableRecord& layer) { layer.setColor(db::Color::fromIndex(*color)); });
+    return true;
+}
+
+bool linetypeLayers(CommandContext& context) {
+    std::string name;
+    if (context.editor.getString("\nEnter a loaded linetype name <Continuous>: ", name, true) != InputStatus::Normal) {
+        return false;
+    }
+    name = std::string(trim(name));
+    if (name.empty()) name = "Continuous";
+    const auto* record = dynamic_cast<const db::SymbolTableRecord*>(
+        context.db.objectAt(context.db.recordId(db::TableKind::Linetype, name)));
+    if (!record) {
+        context.editor.print("\nLinetype \"" + name + "\" not found.  Use LINETYPE command to load it.");
+        return true;
+    }
+    const std::string canonical = record->name();
+    changeLayers(context, "\nEnter name list of layer(s) for linetype \"" + canonical + "\"",
+                 [&](db::LayerTableRecord& layer) { layer.setLinetype(canonical); });
+    return true;
+}
+
+bool lineweightLayers(CommandContext& context) {
+    std::string text;
+    if (context.editor.getString("\nEnter lineweight (0.0mm - 2.11mm): ", text) != InputStatus::Normal) return false;
+    const auto weight = lineweightNumber(text);
+    if (!weight) {
+        context.editor.print("\nInvalid lineweight \"" + text + "\".");
+        return true;
+    }
+    changeLayers(context, "\nEnter name list of layers(s) for lineweight " + text + "mm",
+                 [&](db::LayerTableRecord& layer) { layer.setLineweight(*weight); });
+    return true;
+}
+
+struct LayerOption {
+    std::string_view keyword;
+    bool (*run)(CommandContext&);
+};
+constexpr LayerOption kLayerOptions[] = {
+    {"?", listLayers},       {"Make", makeLayer},         {"Set", setLayer},          {"New", newLayers},
+    {"ON", turnOn},          {"OFF", turnOff},            {"Color", colorLayers},     {"Ltype", linetypeLayers},
+    {"LWeight", lineweightLayers}, {"Freeze", freeze},   {"Thaw", thaw},             {"LOck", lock},
+    {"Unlock", unlock},
+};
+
 void layerCommand(Session& session) {
     auto context = commandContext(session);
     if (!context) return;
     Editor& editor = context->editor;
     editor.print("\nCurrent layer:  \"" + editor.stringVar("CLAYER").value_or("0") + "\"");
+    std::string keywords;
+    std::string offered;
+    for (const LayerOption& option : kLayerOptions) {
+        keywords += std::string(keywords.empty() ? "" : " ") + std::string(option.keyword);
+        offered += std::string(offered.empty() ? "" : "/") + std::string(option.keyword);
+    }
     while (true) {
-        editor.initGet(0, "? Make Set New ON OFF Color Ltype LWeight Freeze Thaw LOck Unlock");
-        std::string option;
-        const InputStatus status = editor.getKeyword(
-            "\nEnter an option [?/Make/Set/New/ON/OFF/Color/Ltype/LWeight/Freeze/Thaw/LOck/Unlock]: ", option);
-        if (status != InputStatus::Normal) return;
-        if (option == "?") {
-            const auto* table = dynamic_cast<const db::SymbolTable*>(context->db.objectAt(context->db.layerTableId()));
-            for (const db::ObjectId& id : table ? table->records() : std::vector<db::ObjectId>{}) {
-                const auto* layer = dynamic_cast<const db::LayerTableRecord*>(context->db.objectAt(id));
-                if (!layer) continue;
-                editor.print("\n  " + layer->name() + "  color " + std::to_string(layer->color().index) + "  " +
-                             layer->linetype() + (layer->isOff() ? "  off" : "  on") +
-                             (layer->isFrozen() ? "  frozen" : "") + (layer->isLocked() ? "  locked" : ""));
-            }
-        } else if (option == "Make" || option == "Set") {
-            const bool make = option == "Make";
-            std::string name;
-            const std::string current = editor.stringVar("CLAYER").value_or("0");
-            if (editor.getString(make ? "\nEnter name for new layer (becomes the current layer) <" + current + ">: "
-                                      : "\nEnter layer name to make current <" + current + ">: ",
-                                 name, true) != InputStatus::Normal) {
-                return;
-            }
-            name = std::string(trim(name));
-            if (name.empty()) continue;
-            const db::ObjectId id = make ? ensureLayer(context->db, name) : context->db.recordId(db::TableKind::Layer, name);
-            if (id.isNull()) {
-                editor.print(make ? "\nInvalid layer name \"" + name + "\"." : "\nCannot find layer \"" + name + "\".");
-                continue;
-            }
-            const auto* layer = dynamic_cast<const db::LayerTableRecord*>(context->db.objectAt(id));
-            if (layer && layer->isFrozen()) {
-                editor.print("\nCannot set a frozen layer current.");
-                continue;
-            }
-            editor.setVar("CLAYER", Value::string(layer ? layer->name() : name));
-        } else if (option == "New") {
-            std::string list;
-            if (editor.getString("\nEnter name list for new layer(s): ", list, true) != InputStatus::Normal) return;
-            for (const std::string& name : nameList(list)) {
-                if (ensureLayer(context->db, name).isNull()) editor.print("\nInvalid layer name \"" + name + "\".");
-            }
-        } else if (option == "ON" || option == "OFF") {
-            const bool off = option == "OFF";
-            changeLayers(*context, off ? "\nEnter name list of layer(s) to turn off" : "\nEnter name list of layer(s) to turn on",
-                         [&](db::LayerTableRecord& layer) { layer.setIsOff(off); });
-        } else if (option == "Freeze" || option == "Thaw") {
-            const bool freeze = option == "Freeze";
-            const std::string current = editor.stringVar("CLAYER").value_or("0");
-            changeLayers(*context, freeze ? "\nEnter name list of layer(s) to freeze" : "\nEnter name list of layer(s) to thaw",
-                         [&](db::LayerTableRecord& layer) {
-                             if (freeze && db::sameName(layer.name(), current)) {
-                                 editor.print("\nCannot freeze layer \"" + layer.name() + "\".  It is the CURRENT layer.");
-                                 return;
-                             }
-                             layer.setIsFrozen(freeze);
-                         });
-        } else if (option == "LOck" || option == "Unlock") {
-            const bool lock = option == "LOck";
-            changeLayers(*context, lock ? "\nEnter name list of layer(s) to lock" : "\nEnter name list of layer(s) to unlock",
-                         [&](db::LayerTableRecord& layer) { layer.setIsLocked(lock); });
-        } else if (option == "Color") {
-            std::string text;
-            if (editor.getString("\nEnter color name or number (1-255): ", text) != InputStatus::Normal) return;
-            const auto color = colorNumber(text);
-            if (!color) {
-                editor.print("\nInvalid color \"" + text + "\".");
-                continue;
-            }
-            changeLayers(*context, "\nEnter name list of layer(s) for color " + std::to_string(*color),
-                         [&](db::LayerTableRecord& layer) { layer.setColor(db::Color::fromIndex(*color)); });
-        } else if (option == "Ltype") {
-            std::string name;
-            if (editor.getString("\nEnter a loaded linetype name <Continuous>: ", name, true) != InputStatus::Normal) return;
-            name = std::string(trim(name));
-            if (name.empty()) name = "Continuous";
-            const db::ObjectId id = context->db.recordId(db::TableKind::Linetype, name);
-            if (id.isNull()) {
-                editor.print("\nLinetype \"" + name + "\" not found.  Use LINETYPE command to load it.");
-                continue;
-            }
-            const auto* record = dynamic_cast<const db::SymbolTableRecord*>(context->db.objectAt(id));
-            const std::string canonical = record ? record->name() : name;
-            changeLayers(*context, "\nEnter name list of layer(s) for linetype \"" + canonical + "\"",
-                         [&](db::LayerTableRecord& layer) { layer.setLinetype(canonical); });
-        } else if (option == "LWeight") {
-            std::string text;
-            if (editor.getString("\nEnter lineweight (0.0mm - 2.11mm): ", text) != InputStatus::Normal) return;
-            const auto weight = lineweightNumber(text);
-            if (!weight) {
-                editor.print("\nInvalid lineweight \"" + text + "\".");
-                continue;
-            }
-            changeLayers(*context, "\nEnter name list of layers(s) for lineweight " + text + "mm",
-                         [&](db::LayerTableRecord& layer) { layer.setLineweight(*weight); });
+        editor.initGet(0, keywords);
+        std::string chosen;
+        if (editor.getKeyword("\nEnter an option [" + offered + "]: ", chosen) != InputStatus::Normal) return;
+        for (const LayerOption& option : kLayerOptions) {
+            if (chosen == option.keyword && !option.run(*context)) return;
         }
     }
 }
@@ -261,125 +309,165 @@ bool axesFromPoints(const Editor& editor, const db::Point3d& origin, const db::P
     return true;
 }
 
+// A UCS point that Enter answers with a default; false when cancelled.
+bool pointOrDefault(Editor& editor, const std::string& prompt, const db::Point3d* base, const db::Point3d& fallback,
+                    db::Point3d& out) {
+    const InputStatus status = base ? editor.getPoint(prompt, *base, out) : editor.getPoint(prompt, out);
+    if (status == InputStatus::None) out = fallback;
+    return status == InputStatus::Normal || status == InputStatus::None;
+}
+
+void setMadeUcs(Editor& editor, bool made, const Ucs& ucs) {
+    if (!made) {
+        editor.print("\nThe points do not define a coordinate system.");
+        return;
+    }
+    editor.setUcs(ucs, "");
+}
+
+// A point typed at the first prompt: the origin, then optionally the axes.
+void ucsFromOrigin(CommandContext& context, const db::Point3d& origin) {
+    Editor& editor = context.editor;
+    db::Point3d xPoint, yPoint;
+    const InputStatus x = editor.getPoint("\nSpecify point on X-axis or <Accept>: ", origin, xPoint);
+    if (x == InputStatus::Cancel) return;
+    InputStatus y = InputStatus::None;
+    if (x == InputStatus::Normal) y = editor.getPoint("\nSpecify point on the XY plane or <Accept>: ", origin, yPoint);
+    if (y == InputStatus::Cancel) return;
+    Ucs made;
+    setMadeUcs(editor,
+               axesFromPoints(editor, origin, x == InputStatus::Normal ? &xPoint : nullptr,
+                              y == InputStatus::Normal ? &yPoint : nullptr, made),
+               made);
+}
+
+void ucsWorld(CommandContext& context) { context.editor.setUcs(Ucs{}, ""); }
+
+void ucsOrigin(CommandContext& context) {
+    db::Point3d point;
+    if (!pointOrDefault(context.editor, "\nSpecify new origin point <0,0,0>: ", nullptr, {}, point)) return;
+    Ucs made;
+    setMadeUcs(context.editor, axesFromPoints(context.editor, point, nullptr, nullptr, made), made);
+}
+
+void ucsThreePoints(CommandContext& context) {
+    Editor& editor = context.editor;
+    db::Point3d origin, x, y;
+    if (!pointOrDefault(editor, "\nSpecify new origin point <0,0,0>: ", nullptr, {}, origin)) return;
+    const db::Point3d xDefault = origin + db::Vector3d{1, 0, 0};
+    if (!pointOrDefault(editor, "\nSpecify point on positive portion of X-axis <" + formatPoint(xDefault) + ">: ",
+                        &origin, xDefault, x)) {
+        return;
+    }
+    const db::Point3d yDefault = origin + db::Vector3d{0, 1, 0};
+    if (!pointOrDefault(editor,
+                        "\nSpecify point on positive-Y portion of the UCS XY plane <" + formatPoint(yDefault) + ">: ",
+                        &origin, yDefault, y)) {
+        return;
+    }
+    Ucs made;
+    setMadeUcs(editor, axesFromPoints(editor, origin, &x, &y, made), made);
+}
+
+void ucsRotateZ(CommandContext& context) {
+    Editor& editor = context.editor;
+    double angle = db::kPi / 2;
+    const InputStatus status = editor.getAngle("\nSpecify rotation angle about Z axis <90>: ", angle);
+    if (status == InputStatus::Cancel) return;
+    if (status == InputStatus::None) angle = db::kPi / 2;
+    Ucs turned = editor.ucs();
+    const db::Vector3d x = turned.xAxis, y = turned.yAxis;
+    turned.xAxis = x * std::cos(angle) + y * std::sin(angle);
+    turned.yAxis = y * std::cos(angle) - x * std::sin(angle);
+    turned.normalize();
+    editor.setUcs(turned, "");
+}
+
+std::optional<std::string> ucsName(Editor& editor, const std::string& prompt) {
+    std::string name;
+    if (editor.getString(prompt, name, true) != InputStatus::Normal) return std::nullopt;
+    name = std::string(trim(name));
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
+void ucsSave(CommandContext& context) {
+    Editor& editor = context.editor;
+    const auto name = ucsName(editor, "\nEnter name to save current UCS or [?]: ");
+    if (!name) return;
+    const db::Status status = saveNamedUcs(context.db, *name, editor.ucs());
+    if (status != db::Status::Ok) {
+        editor.print("\nCannot save UCS \"" + *name + "\": " + db::statusName(status));
+        return;
+    }
+    editor.setUcs(editor.ucs(), *name);
+}
+
+void ucsRestore(CommandContext& context) {
+    Editor& editor = context.editor;
+    const auto name = ucsName(editor, "\nEnter name of UCS to restore or [?]: ");
+    if (!name) return;
+    Ucs restored;
+    const auto* record = dynamic_cast<const db::SymbolTableRecord*>(
+        context.db.objectAt(context.db.recordId(db::TableKind::Ucs, *name)));
+    if (!record || !readNamedUcs(context.db, *name, restored)) {
+        editor.print("\nCould not find UCS \"" + *name + "\".");
+        return;
+    }
+    editor.setUcs(restored, record->name());
+}
+
+void ucsDelete(CommandContext& context) {
+    const auto names = ucsName(context.editor, "\nEnter UCS name(s) to delete <none>: ");
+    if (!names) return;
+    int deleted = 0;
+    for (const db::ObjectId& id : recordsOf(context.db, context.db.ucsTableId())) {
+        db::ObjectPtr<db::SymbolTableRecord> record;
+        if (db::openObject(record, id, db::OpenMode::ForWrite) != db::Status::Ok) continue;
+        for (const std::string& pattern : nameList(*names)) {
+            if (wildcardMatch(record->name(), pattern) && record->erase() == db::Status::Ok) {
+                ++deleted;
+                break;
+            }
+        }
+    }
+    context.editor.print("\n" + std::to_string(deleted) + " UCS(s) deleted.");
+}
+
+void ucsList(CommandContext& context) {
+    for (const db::ObjectId& id : recordsOf(context.db, context.db.ucsTableId())) {
+        const auto* record = dynamic_cast<const db::SymbolTableRecord*>(context.db.objectAt(id));
+        Ucs named;
+        if (!record || !readNamedUcs(context.db, record->name(), named)) continue;
+        context.editor.print("\n  " + record->name() + "  origin " + formatPoint(named.origin));
+    }
+}
+
+struct UcsOption {
+    std::string_view keyword;
+    void (*run)(CommandContext&);
+};
+constexpr UcsOption kUcsOptions[] = {
+    {"Origin", ucsOrigin}, {"3point", ucsThreePoints}, {"Z", ucsRotateZ}, {"Save", ucsSave},
+    {"Restore", ucsRestore}, {"Delete", ucsDelete},   {"?", ucsList},    {"World", ucsWorld},
+};
+
 void ucsCommand(Session& session) {
     auto context = commandContext(session);
     if (!context) return;
     Editor& editor = context->editor;
-    const std::string currentName = editor.stringVar("UCSNAME").value_or("");
-    editor.print("\nCurrent ucs name:  " + (currentName.empty() ? std::string(editor.ucs().isWorld() ? "*WORLD*" : "*NO NAME*") : currentName));
+    const std::string name = editor.stringVar("UCSNAME").value_or("");
+    editor.print("\nCurrent ucs name:  " +
+                 (name.empty() ? std::string(editor.ucs().isWorld() ? "*WORLD*" : "*NO NAME*") : name));
     editor.initGet(0, "Origin 3point Z Save Restore Delete ? World");
     db::Point3d origin;
     const InputStatus status =
         editor.getPoint("\nSpecify origin of UCS or [Origin/3point/Z/Save/Restore/Delete/?/World] <World>: ", origin);
-    Ucs made;
-    if (status == InputStatus::None) {
-        editor.setUcs(Ucs{}, "");
-        return;
-    }
-    if (status == InputStatus::Normal) {
-        db::Point3d xPoint, yPoint;
-        const InputStatus x = editor.getPoint("\nSpecify point on X-axis or <Accept>: ", origin, xPoint);
-        if (x == InputStatus::Cancel) return;
-        InputStatus y = InputStatus::None;
-        if (x == InputStatus::Normal) {
-            y = editor.getPoint("\nSpecify point on the XY plane or <Accept>: ", origin, yPoint);
-            if (y == InputStatus::Cancel) return;
-        }
-        if (!axesFromPoints(editor, origin, x == InputStatus::Normal ? &xPoint : nullptr,
-                            y == InputStatus::Normal ? &yPoint : nullptr, made)) {
-            editor.print("\nThe points do not define a coordinate system.");
-            return;
-        }
-        editor.setUcs(made, "");
-        return;
-    }
+    if (status == InputStatus::None) ucsWorld(*context);
+    if (status == InputStatus::Normal) ucsFromOrigin(*context, origin);
     if (status != InputStatus::Keyword) return;
-    const std::string option = editor.input();
-    if (option == "World") {
-        editor.setUcs(Ucs{}, "");
-    } else if (option == "Origin") {
-        db::Point3d point;
-        const InputStatus s = editor.getPoint("\nSpecify new origin point <0,0,0>: ", point);
-        if (s == InputStatus::Cancel || s == InputStatus::Keyword) return;
-        if (axesFromPoints(editor, s == InputStatus::Normal ? point : db::Point3d{}, nullptr, nullptr, made)) {
-            editor.setUcs(made, "");
-        }
-    } else if (option == "3point") {
-        db::Point3d o, x{1, 0, 0}, y{0, 1, 0};
-        InputStatus s = editor.getPoint("\nSpecify new origin point <0,0,0>: ", o);
-        if (s != InputStatus::Normal && s != InputStatus::None) return;
-        if (s == InputStatus::None) o = {};
-        x = o + db::Vector3d{1, 0, 0};
-        s = editor.getPoint("\nSpecify point on positive portion of X-axis <" + formatPoint(x) + ">: ", o, x);
-        if (s != InputStatus::Normal && s != InputStatus::None) return;
-        if (s == InputStatus::None) x = o + db::Vector3d{1, 0, 0};
-        y = o + db::Vector3d{0, 1, 0};
-        s = editor.getPoint("\nSpecify point on positive-Y portion of the UCS XY plane <" + formatPoint(y) + ">: ", o, y);
-        if (s != InputStatus::Normal && s != InputStatus::None) return;
-        if (s == InputStatus::None) y = o + db::Vector3d{0, 1, 0};
-        if (!axesFromPoints(editor, o, &x, &y, made)) {
-            editor.print("\nThe points do not define a coordinate system.");
-            return;
-        }
-        editor.setUcs(made, "");
-    } else if (option == "Z") {
-        double angle = db::kPi / 2;
-        const InputStatus s = editor.getAngle("\nSpecify rotation angle about Z axis <90>: ", angle);
-        if (s == InputStatus::Cancel) return;
-        if (s == InputStatus::None) angle = db::kPi / 2;
-        Ucs turned = editor.ucs();
-        const db::Vector3d x = turned.xAxis, y = turned.yAxis;
-        turned.xAxis = x * std::cos(angle) + y * std::sin(angle);
-        turned.yAxis = y * std::cos(angle) - x * std::sin(angle);
-        turned.normalize();
-        editor.setUcs(turned, "");
-    } else if (option == "Save") {
-        std::string name;
-        if (editor.getString("\nEnter name to save current UCS or [?]: ", name, true) != InputStatus::Normal) return;
-        name = std::string(trim(name));
-        if (name.empty()) return;
-        const db::Status s = saveNamedUcs(context->db, name, editor.ucs());
-        if (s != db::Status::Ok) {
-            editor.print("\nCannot save UCS \"" + name + "\": " + db::statusName(s));
-            return;
-        }
-        editor.setUcs(editor.ucs(), name);
-    } else if (option == "Restore") {
-        std::string name;
-        if (editor.getString("\nEnter name of UCS to restore or [?]: ", name, true) != InputStatus::Normal) return;
-        name = std::string(trim(name));
-        Ucs restored;
-        if (!readNamedUcs(context->db, name, restored)) {
-            editor.print("\nCould not find UCS \"" + name + "\".");
-            return;
-        }
-        const auto* record = dynamic_cast<const db::SymbolTableRecord*>(
-            context->db.objectAt(context->db.recordId(db::TableKind::Ucs, name)));
-        editor.setUcs(restored, record ? record->name() : name);
-    } else if (option == "Delete") {
-        std::string name;
-        if (editor.getString("\nEnter UCS name(s) to delete <none>: ", name, true) != InputStatus::Normal) return;
-        int deleted = 0;
-        const auto* table = dynamic_cast<const db::SymbolTable*>(context->db.objectAt(context->db.ucsTableId()));
-        for (const db::ObjectId& id : table ? table->records() : std::vector<db::ObjectId>{}) {
-            db::ObjectPtr<db::SymbolTableRecord> record;
-            if (db::openObject(record, id, db::OpenMode::ForWrite) != db::Status::Ok) continue;
-            for (const std::string& pattern : nameList(name)) {
-                if (wildcardMatch(record->name(), pattern) && record->erase() == db::Status::Ok) {
-                    ++deleted;
-                    break;
-                }
-            }
-        }
-        editor.print("\n" + std::to_string(deleted) + " UCS(s) deleted.");
-    } else if (option == "?") {
-        const auto* table = dynamic_cast<const db::SymbolTable*>(context->db.objectAt(context->db.ucsTableId()));
-        for (const db::ObjectId& id : table ? table->records() : std::vector<db::ObjectId>{}) {
-            Ucs named;
-            const auto* record = dynamic_cast<const db::SymbolTableRecord*>(context->db.objectAt(id));
-            if (!record || !readNamedUcs(context->db, record->name(), named)) continue;
-            editor.print("\n  " + record->name() + "  origin " + formatPoint(named.origin));
-        }
+    for (const UcsOption& option : kUcsOptions) {
+        if (editor.input() == option.keyword) option.run(*context);
     }
 }
 
