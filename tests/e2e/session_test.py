@@ -253,9 +253,9 @@ def test_several_drawings(suite, toru, module):
         circle = [e for e in found if e.dxftype() == "CIRCLE"]
         suite.check(f"{name} was written under its name with the script run on it from its first line",
                     kinds == ["CIRCLE", "LINE"] and circle[0].dxf.radius == radius, str(kinds))
-    messages = [line.split()[-1] for line in result.stdout.splitlines() if "[test module] message" in line]
+    messages = [line.split("message ")[1] for line in result.stdout.splitlines() if "[test module] message" in line]
     suite.check("the module is loaded once; each drawing gets load-drawing and unload-drawing",
-                messages == ["1", "3", "4", "3", "4", "2"], str(messages))
+                messages == ["1", "3 (a.dxf)", "4 (a.dxf)", "3 (b.dxf)", "4 (b.dxf)", "2"], str(messages))
     suite.check("AutoLISP calls reach the module in each drawing",
                 result.stdout.count("(test_sum 2 3)\n5\n") == 2, result.stdout)
 

@@ -99,7 +99,12 @@ constexpr const char* kFunctions[] = {"test_echo", "test_sum", "test_point", "te
 extern "C" __attribute__((visibility("default"))) int acrxEntryPoint(int message, void* data) {
     (void)data;
     auto& session = host();
-    if (message != 5) session.editor().printf(L"\n[test module] message %i", message);
+    if (message == 3 || message == 4) {
+        // Which drawing is the working one while it hears of a drawing.
+        session.editor().printf(L"\n[test module] message %i (%s)", message, session.currentDocument()->name().c_str());
+    } else if (message != 5) {
+        session.editor().printf(L"\n[test module] message %i", message);
+    }
     switch (message) {
         case 1:
             session.commands().addCommand(kGroup, "HELLO", "AHOJ", cad::editor::kCommandUsePickSet, hello);

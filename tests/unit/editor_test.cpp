@@ -589,11 +589,22 @@ TEST_F(EditorFixture, ModuleHostLoadsCallsAndUnloads) {
     EXPECT_NE(messages.find("message 3"), std::string::npos);
     EXPECT_NE(messages.find("message 4"), std::string::npos);
 
-    // Unloading and loading again registers everything once.
+    // Unloading and loading again registers everything once; each open drawing
+    // hears of the unload as the working one.
+    Document& third = session.newDocument();
+    session.makeCurrent(third);
+    session.makeCurrent(*document);
+    const std::size_t beforeUnload = out.str().size();
     ASSERT_TRUE(modules.unload("toru_test_module", error)) << error;
+    const std::string unloadMessages = out.str().substr(beforeUnload);
+    EXPECT_EQ(unloadMessages,
+              "\n[test module] message 4 (Drawing1.dxf)\n[test module] message 4 (Drawing3.dxf)\n[test module] message 2");
     EXPECT_EQ(session.commands().countNamed("HELLO"), 0);
     EXPECT_EQ(modules.countFunctions("test_echo"), 0);
     EXPECT_EQ(modules.filterCount(), 0);
+    session.makeCurrent(third);
+    EXPECT_EQ(modules.countFunctions("test_echo"), 0);
+    session.makeCurrent(*document);
     ASSERT_TRUE(modules.load(TORU_TEST_MODULE, error)) << error;
     EXPECT_EQ(session.commands().countNamed("HELLO"), 1);
     EXPECT_EQ(modules.countFunctions("test_echo"), 1);

@@ -121,7 +121,8 @@ void ModuleHost::unloadModule(Module& module) {
     // Unload-drawing for each drawing, each made the working one for its message.
     const std::vector<const Document*> drawings(module.drawings_.begin(), module.drawings_.end());
     for (const Document* drawing : drawings) {
-        send(module, kUnloadDrawing, const_cast<Document*>(drawing));
+        auto* document = const_cast<Document*>(drawing);
+        session_.withWorkingDocument(*document, [&] { send(module, kUnloadDrawing, document); });
     }
     module.drawings_.clear();
     send(module, kUnloadModule, nullptr);

@@ -106,17 +106,27 @@ void Session::closeDocument(Document& document) {
                                  [&](const DocumentRecord& r) { return r.document.get() == &document; });
     if (it == documents_.end()) return;
     // The drawing is the working one while the modules hear of its closing.
-    Document* const previous = current_;
-    current_ = &document;
-    modules_->drawingClosing(document);
+    withWorkingDocument(document, [&] { modules_->drawingClosing(document); });
     modules_->forgetDrawing(document);
-    current_ = previous;
     const std::size_t index = static_cast<std::size_t>(it - documents_.begin());
     std::unique_ptr<Document> closing = std::move(it->document);
     documents_.erase(it);
     if (current_ != closing.get()) return;
     current_ = nullptr;
     if (!documents_.empty()) makeCurrent(*documents_[index > 0 ? index - 1 : 0].document);
+}
+
+void Session::withWorkingDocument(Document& document, const std::function<void()>& code) {
+    if (!record(&document)) return;
+    Document* const previous = current_;
+    current_ = &document;
+    try {
+        code();
+    } catch (...) {
+        current_ = previous;
+        throw;
+    }
+    current_ = previous;
 }
 
 std::vector<Document*> Session::documents() const {

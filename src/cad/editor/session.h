@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,6 +65,9 @@ public:
     db::Database* workingDatabase() const { return current_ ? &current_->database() : nullptr; }
     // The window of the current drawing; 0 without one.
     std::uintptr_t documentWindow() const;
+    // Runs code with an open drawing as the working one (a module hearing of
+    // that drawing's closing), the current drawing restored afterwards.
+    void withWorkingDocument(Document& document, const std::function<void()>& code);
 
     // ---- the current space of the current drawing
     // Model space, or with TILEMODE 0 and CVPORT 1 the current layout's paper space.
