@@ -2,6 +2,7 @@
 // anonymous blocks, their attributes, transactions and DXF; ezdxf and LibreCAD
 // read what the writer makes of them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -24,7 +25,7 @@ using cad::dxf::Tag;
 namespace {
 
 std::filesystem::path tempFile(const std::string& name) {
-    return std::filesystem::path(testing::TempDir()) / ("dynblock_" + name);
+    return std::filesystem::path(testing::TempDir()) / ("dynblock_" + std::to_string(::getpid()) + "_" + name);
 }
 
 struct Outcome {

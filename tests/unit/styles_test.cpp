@@ -1,6 +1,7 @@
 // Text, dimension and multileader styles, arrow blocks, annotation scales and
 // the annotative flag; ezdxf checks what the writer makes of them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -27,7 +28,7 @@ namespace {
 constexpr double kDegree = std::numbers::pi / 180.0;
 
 std::filesystem::path tempFile(const std::string& name) {
-    return std::filesystem::path(testing::TempDir()) / ("styles_" + name);
+    return std::filesystem::path(testing::TempDir()) / ("styles_" + std::to_string(::getpid()) + "_" + name);
 }
 
 struct CommandResult {
