@@ -100,7 +100,7 @@ struct BlockDef {
 
 class Generator {
 public:
-    explicit Generator(const DrawingSpec& spec) : spec_(spec), random_(spec.seed) {}
+    explicit Generator(const DrawingRecipe& recipe) : recipe_(recipe), random_(recipe.seed) {}
 
     GeneratedDrawing run();
 
@@ -127,11 +127,11 @@ private:
                    std::string_view tag, std::string_view value);
     void entity(Composer& c, std::size_t index, std::uint64_t owner, bool paper);
 
-    const std::string& layer() { return layers_[static_cast<std::size_t>(random_.below(spec_.layers))]; }
+    const std::string& layer() { return layers_[static_cast<std::size_t>(random_.below(recipe_.layers))]; }
     double x(bool precise) { return precise ? random_.between(0, kWidth) : design(random_.between(0, kWidth)); }
     double y(bool precise) { return precise ? random_.between(0, kHeight) : design(random_.between(0, kHeight)); }
 
-    DrawingSpec spec_;
+    DrawingRecipe recipe_;
     Random random_;
     std::uint64_t nextHandle_ = 1;
     std::size_t objects_ = 0;
@@ -150,7 +150,7 @@ void Generator::makeLayerNames() {
     static constexpr std::string_view kTrades[] = {"Voda", "Kanalizace", "Dešťová", "Plyn", "Topení",
                                                    "Kóty", "Popisy", "Stavba", "Zařizovací", "Osy"};
     layers_.push_back("0");
-    for (int i = 1; i < spec_.layers; ++i) {
+    for (int i = 1; i < recipe_.layers; ++i) {
         std::string name(kTrades[static_cast<std::size_t>(i) % std::size(kTrades)]);
         name += '-';
         if (i < 10) name += '0';
@@ -250,7 +250,7 @@ void Generator::tables(Composer& c) {
     c.real(49, 12.7), c.integer(74, 0), c.real(49, -6.35), c.integer(74, 0);
     c.text(0, "ENDTAB");
 
-    tableHead(c, "LAYER", layerTable_, spec_.layers);
+    tableHead(c, "LAYER", layerTable_, recipe_.layers);
     for (std::size_t i = 0; i < layers_.size(); ++i) {
         record("LAYER", layerTable_, "AcDbLayerTableRecord", layers_[i]);
         c.integer(62, static_cast<std::int64_t>(i % 255) + 1);
@@ -516,7 +516,7 @@ void Generator::entity(Composer& c, std::size_t index, std::uint64_t owner, bool
 }
 
 void Generator::entities(Composer& model, Composer& paper) {
-    for (std::size_t i = 0; i < spec_.entities; ++i) {
+    for (std::size_t i = 0; i < recipe_.entities; ++i) {
         if (i % 50 == 49) {
             // A title block at the first paper-space slot, the common mix after it.
             if (i == 49) insert(paper, paperSpace_.record, true, definitions_[2]);
@@ -612,7 +612,7 @@ GeneratedDrawing Generator::run() {
 
     // Entities come first so that every handle is known before the header names the seed.
     std::string modelText, paperText;
-    modelText.reserve(spec_.entities * 260);
+    modelText.reserve(recipe_.entities * 260);
     Composer model(modelText), paper(paperText);
     entities(model, paper);
 
@@ -633,13 +633,13 @@ GeneratedDrawing Generator::run() {
     out.text(0, "ENDSEC");
     objects(out);
     out.text(0, "EOF");
-    drawing.entities = spec_.entities;
+    drawing.entities = recipe_.entities;
     drawing.objects = objects_;
     return drawing;
 }
 
 }  // namespace
 
-GeneratedDrawing generateDrawing(const DrawingSpec& spec) { return Generator(spec).run(); }
+GeneratedDrawing generateDrawing(const DrawingRecipe& recipe) { return Generator(recipe).run(); }
 
 }  // namespace toru::bench

@@ -12,7 +12,7 @@
 
 namespace toru::bench {
 
-struct DrawingSpec {
+struct DrawingRecipe {
     std::size_t entities = 10000;  // top-level entities in model and paper space
     int layers = 50;
     unsigned seed = 1;             // the same seed gives the same text
@@ -27,6 +27,6 @@ struct GeneratedDrawing {
 // The mix, repeating every 20 entities: 7 lines, 4 circles, 4 lightweight
 // polylines, 2 texts, 1 mtext and 2 block references with two attributes each.
 // One entity in 50 goes to paper space.
-GeneratedDrawing generateDrawing(const DrawingSpec& spec);
+GeneratedDrawing generateDrawing(const DrawingRecipe& recipe);
 
 }  // namespace toru::bench

@@ -118,10 +118,9 @@ bool ModuleHost::load(const std::filesystem::path& path, std::string& error) {
 }
 
 void ModuleHost::unloadModule(Module& module) {
-    // Unload-drawing for each drawing, each made the working one for its message.
-    const std::vector<const Document*> drawings(module.drawings_.begin(), module.drawings_.end());
-    for (const Document* drawing : drawings) {
-        auto* document = const_cast<Document*>(drawing);
+    // Unload-drawing for each drawing in the order they were opened, each made the working one for its message.
+    for (Document* document : session_.documents()) {
+        if (!module.drawings_.count(document)) continue;
         session_.withWorkingDocument(*document, [&] { send(module, kUnloadDrawing, document); });
     }
     module.drawings_.clear();

@@ -161,22 +161,22 @@ bool parseConversion(std::u32string_view format, std::size_t& i, va_list* args, 
 }
 
 std::string narrowSpec(const Conversion& c, std::string_view length, char kind) {
-    std::string spec = "%" + c.flags;
-    if (c.width >= 0) spec += std::to_string(c.width);
-    if (c.precision >= 0) spec += "." + std::to_string(c.precision);
-    spec += length;
-    spec += kind;
-    return spec;
+    std::string pattern = "%" + c.flags;
+    if (c.width >= 0) pattern += std::to_string(c.width);
+    if (c.precision >= 0) pattern += "." + std::to_string(c.precision);
+    pattern += length;
+    pattern += kind;
+    return pattern;
 }
 
 template <class T>
-std::string formatNumber(const std::string& spec, T value) {
+std::string formatNumber(const std::string& pattern, T value) {
     char buffer[512];
-    const int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+    const int n = std::snprintf(buffer, sizeof buffer, pattern.c_str(), value);
     if (n < 0) return {};
     if (static_cast<std::size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<std::size_t>(n));
     std::string big(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), pattern.c_str(), value);
     big.resize(static_cast<std::size_t>(n));
     return big;
 }
