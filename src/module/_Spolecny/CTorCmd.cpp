@@ -1,14 +1,10 @@
 #include "_Spolecny/CTorCmd.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
-#include <functional>
-
 #include "_Spolecny/CTorAc.h"
 #include "_Spolecny/CTorDwg.h"
 #include "_Spolecny/CTorException.h"
 #include "_Spolecny/CTorFunkce.h"
+#include "_Spolecny/CTorKatalogy.h"
 #include "cad/db/block.h"
 #include "cad/db/entities.h"
 #include "cad/db/symbol_table.h"
@@ -39,7 +35,10 @@ ObjectId Nahrada(const std::vector<std::pair<ObjectId, ObjectId>>& pary, ObjectI
     return {};
 }
 
-// Applies a change to the entity and to its attributes or vertices; true when the entity's own change succeeded.
+}  // namespace
+
+namespace CTorCmd {
+
 bool SeSubEntitami(TransactionManager& tm, Entity& entity, const std::function<bool(Entity&)>& change) {
     const bool result = change(entity);
     for (const ObjectId& child : entity.state().children) {
@@ -48,18 +47,6 @@ bool SeSubEntitami(TransactionManager& tm, Entity& entity, const std::function<b
     }
     return result;
 }
-
-std::wstring VelkymiCs(std::wstring_view text) {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(WideNaUtf8(text));
-    unicode.toUpper(icu::Locale("cs", "CZ"));
-    std::string utf8;
-    unicode.toUTF8String(utf8);
-    return Utf8NaWide(utf8);
-}
-
-}  // namespace
-
-namespace CTorCmd {
 
 ProjdiDwgFce::~ProjdiDwgFce() {
     if (transaction_ && transaction_->numActiveTransactions() > 0) transaction_->abortTransaction();
@@ -204,7 +191,7 @@ int CNajdiBlokRefs::Proved(ObjectId id) {
         if (tm.getObject(record, definice, OpenMode::ForRead) != Status::Ok) {
             TOR_THROW(L"Nelze otevřít definici bloku pro čtení");
         }
-        const std::wstring jmeno = VelkymiCs(Utf8NaWide(record->name()));
+        const std::wstring jmeno = VelkaPismena(Utf8NaWide(record->name()));
         shoda = castecne ? jmeno.find(vzor) != std::wstring::npos : jmeno == vzor;
     }
     if (!shoda) return 0;

@@ -1,11 +1,13 @@
 // The drawing walk, its per-entity function objects, and the question box.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cad/db/database.h"
+#include "cad/db/entity.h"
 #include "cad/db/transaction.h"
 #include "cad/ui/boxes.h"
 
@@ -41,6 +43,10 @@ private:
     cad::db::TransactionManager* transaction_ = nullptr;
     int nesting_ = 0;
 };
+
+// Applies a change to the entity and to its attributes or vertices; true when the entity's own change succeeded.
+bool SeSubEntitami(cad::db::TransactionManager& tm, cad::db::Entity& entity,
+                   const std::function<bool(cad::db::Entity&)>& change);
 
 // Walks the selected records of the drawing inside one transaction and returns
 // the number of changed entities; verbose prints the summary line.
