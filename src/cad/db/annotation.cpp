@@ -235,6 +235,18 @@ Status ScaleList::add(std::string_view name, double paperUnits, double drawingUn
     return list->setAt(unusedKey(*list, "A", static_cast<int>(list->size())), std::move(scale), id);
 }
 
+Status ScaleList::setUnits(std::string_view name, double paperUnits, double drawingUnits) {
+    const bool valid = std::isfinite(paperUnits) && std::isfinite(drawingUnits) && paperUnits > 0 && drawingUnits > 0;
+    if (!valid) return Status::InvalidInput;
+    const std::optional<AnnotationScale> scale = find(name);
+    if (!scale) return Status::KeyNotFound;
+    ObjectPtr<DbObject> object;
+    if (const Status s = openObject(object, scale->id, OpenMode::ForWrite); s != Status::Ok) return s;
+    if (const Status s = object->setReal({kScaleSubclass, 140}, paperUnits); s != Status::Ok) return s;
+    if (const Status s = object->setReal({kScaleSubclass, 141}, drawingUnits); s != Status::Ok) return s;
+    return object->setInt({kScaleSubclass, 290}, paperUnits == drawingUnits ? 1 : 0);
+}
+
 bool ScaleList::isInUse(ObjectId scale) const {
     const std::uint64_t handle = scale.handle();
     if (handle == 0) return false;
@@ -335,6 +347,8 @@ Status removeScaleFromEntity(DbObject& entity, std::string_view scaleName) {
 }
 
 // ------------------------------------------------------- annotative flag
+
+bool canBeAnnotative(const DbObject& object) { return takesAnnotativeFlag(object); }
 
 bool isAnnotative(const DbObject& object) {
     if (object.dxfType() == "MLEADERSTYLE" && object.getInt({MLeaderStyle::kSubclass, 296}) != 0) return true;

@@ -39,6 +39,9 @@ public:
     // DuplicateRecordName when the name exists; InvalidInput for an empty name
     // or units that are not positive.
     Status add(std::string_view name, double paperUnits, double drawingUnits, ObjectId* id = nullptr);
+    // Gives an existing scale new units (it keeps its name and identity).
+    // KeyNotFound when there is no such scale; InvalidInput for units that are not positive.
+    Status setUnits(std::string_view name, double paperUnits, double drawingUnits);
     // CannotBeErasedByCaller for the current scale and for a scale that an
     // entity or a style points at; KeyNotFound when there is no such scale.
     Status remove(std::string_view name);
@@ -79,6 +82,8 @@ Status removeScaleFromEntity(DbObject& entity, std::string_view scaleName);
 // styles, block records and the annotative entity types take it. Making an
 // entity annotative gives it the current scale when it has none; clearing the
 // flag drops its scales. NotApplicable for other objects.
+// canBeAnnotative: whether the object takes the flag at all.
+bool canBeAnnotative(const DbObject& object);
 bool isAnnotative(const DbObject& object);
 Status setAnnotative(DbObject& object, bool annotative);
 

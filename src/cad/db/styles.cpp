@@ -75,6 +75,8 @@ Status resolvePointerName(Database& db, DimKind kind, std::string_view name, Obj
 
 Status checkPointerId(const Database* db, DimKind kind, ObjectId id) {
     if (id.isNull()) return Status::Ok;
+    // A style not yet added to a drawing takes the records of the drawing it is made for.
+    if (!db) db = id.database();
     if (id.database() != db || id.isErased()) return Status::WrongObjectType;
     return id.objectType() == pointerTarget(kind) ? Status::Ok : Status::WrongObjectType;
 }

@@ -63,8 +63,10 @@ Status SymbolTable::addRecord(std::unique_ptr<SymbolTableRecord> record, ObjectI
     if (!record) return Status::NullObjectId;
     if (!database()) return Status::NotInDatabase;
     const std::string name = record->name();
-    if (!isValidSymbolName(name)) return Status::InvalidSymbolTableName;
-    if (has(name)) return Status::DuplicateRecordName;
+    // Shape-file text styles have no name, as CAD programs keep them.
+    const bool unnamedShapeStyle = kind_ == TableKind::TextStyle && name.empty() && (record->flags() & 1) != 0;
+    if (!unnamedShapeStyle && !isValidSymbolName(name)) return Status::InvalidSymbolTableName;
+    if (!unnamedShapeStyle && has(name)) return Status::DuplicateRecordName;
     ObjectId added;
     if (const Status s = database()->addObject(std::move(record), this->id(), &added); s != Status::Ok) return s;
     writableState().children.push_back(added);
