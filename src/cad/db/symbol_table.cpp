@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cad/db/factory.h"
+#include "cad/db/name_references.h"
 #include "cad/db/names.h"
 
 namespace cad::db {
@@ -107,8 +108,12 @@ Status SymbolTableRecord::setName(std::string_view name) {
             if (table->lookup(name, existing) == Status::Ok && existing != id()) return Status::DuplicateRecordName;
         }
     }
+    const std::string oldName = this->name();
     const Status s = setString(field(2), name);
     nameChanged();
+    // What names this record follows it, as references by id would.
+    const auto* table = database() ? dynamic_cast<const SymbolTable*>(database()->objectAt(ownerId())) : nullptr;
+    if (s == Status::Ok && table) renameReferences(*database(), table->tableKind(), oldName, name);
     return s;
 }
 
