@@ -7,6 +7,7 @@
 #include "cad/db/block.h"
 #include "cad/db/dictionary.h"
 #include "cad/db/names.h"
+#include "cad/db/styles.h"
 #include "cad/db/symbol_table.h"
 #include "cad/editor/input_text.h"
 #include "cad/editor/session.h"
@@ -358,7 +359,9 @@ InputStatus SystemVariables::set(std::string_view name, const Value& value) {
         // Paper space is worked in from the layout's own viewport.
         session_.setCurrentViewport(typed.integer() == 0 ? 1 : 2);
     }
-    if (db && !row->header.empty() && db->headerVariable(row->header)) {
+    // Dimension variables belong to the drawing, as in CAD programs, even when its header lacks them so far.
+    const bool inDrawing = db && !row->header.empty() && (db->headerVariable(row->header) || db::findDimVariable(upper));
+    if (inDrawing) {
         writeHeader(*db, *row, typed);
     } else {
         kept_[upper] = typed;
