@@ -393,16 +393,47 @@ TEST(StdLayersOldNames, LayersWithoutOldNameNeverAsk) {
 // ---- conversion of old layer names -----------------------------------------
 
 TEST(StdLayersConversion, OldNameBecomesTheFullStandardLayer) {
-    for (const char* oldName : {"zti-VODA-POZ", "zti-voda-poz"}) {
-        SCOPED_TRACE(oldName);
+    struct Case {
+        const char* before;
+        const char* after;
+        LayerProps props;
+    };
+    const Case cases[] = {
+        {"zti-VODA-SV", "AB_ZT-voda_SV", {150, "SV", 53, true, "TORU_1_ZT-voda_SV"}},
+        {"zti-voda-sv", "AB_ZT-voda_SV", {150, "SV", 53, true, "TORU_1_ZT-voda_SV"}},
+        {"zti-NETISK", "AB_netisk", {85, "Continuous", -3, false, "TORU_2_netisk"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
         Drawing d;
-        const ObjectId id = d.addLayer(oldName, false, 1);
+        const ObjectId id = d.addLayer(c.before, false, 1);
         CTorStdHladina holder;
         const std::string shown = d.shown([&] { PrevedStareHladiny(holder); });
         EXPECT_NE(shown.find("\nBylo převedeno 1 hladin"), std::string::npos) << shown;
-        EXPECT_EQ(d.layerName(id), "AB_ZT-voda_POŽ");
-        expectProps(id, {150, "Continuous", 53, true, "TORU_1_ZT-voda_POŽ"});
+        EXPECT_EQ(d.layerName(id), c.after);
+        expectProps(id, c.props);
     }
+}
+
+TEST(StdLayersConversion, LayerTableHeldOpenRaisesAndChangesNothing) {
+    Drawing d;
+    const ObjectId old = d.addLayer("zti-KOTY");
+    d.db().setHeaderString("$CLAYER", "zti-KOTY", 8);
+    ObjectPtr<db::SymbolTable> held;
+    ASSERT_EQ(openObject(held, d.db().layerTableId(), OpenMode::ForRead), Status::Ok);
+    CTorStdHladina holder;
+    EXPECT_THROW(PrevedStareHladiny(holder), CTorException);
+    EXPECT_EQ(d.layerName(old), "zti-KOTY");
+    EXPECT_EQ(d.db().headerString("$CLAYER"), "0");
+    std::wstring name = L"netisk";
+    try {
+        NastavStdHladinu(name, false);
+        ADD_FAILURE() << "no exception";
+    } catch (const CTorException& e) {
+        EXPECT_NE(std::string(e.what()).find("Nelze otevřít LayerTable pro zápis"), std::string::npos) << e.what();
+    }
+    held.close();
+    EXPECT_TRUE(d.layer("AB_netisk").isNull());
 }
 
 TEST(StdLayersConversion, WhichLayersAreRenamed) {
@@ -437,16 +468,18 @@ TEST(StdLayersConversion, TakenNameMergesEverywhereAndCounts) {
     const ObjectId block = d.addBlock("DETAIL");
     const ObjectId inModel = d.addLine("zti-VODA-POZ");
     const ObjectId inBlock = d.addLine("zti-VODA-POZ", block);
+    const ObjectId inLayout = d.addLine("zti-VODA-POZ", d.db().paperSpaceId());
     const ObjectId untouched = d.addLine("0");
     CTorStdHladina holder;
     const std::string shown = d.shown([&] { PrevedStareHladiny(holder); });
     EXPECT_EQ(d.entityLayer(inModel), "AB_ZT-voda_POŽ");
     EXPECT_EQ(d.entityLayer(inBlock), "AB_ZT-voda_POŽ");
+    EXPECT_EQ(d.entityLayer(inLayout), "AB_ZT-voda_POŽ");
     EXPECT_EQ(d.entityLayer(untouched), "0");
     EXPECT_TRUE(d.layer("zti-VODA-POZ").isNull()) << "the old layer is erased";
     EXPECT_EQ(d.layer("AB_ZT-voda_POŽ"), target);
     EXPECT_EQ(propsOf(target).colour, 1) << "the receiving layer keeps its properties";
-    EXPECT_NE(shown.find("\nPřevedeno 2 entit"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\nPřevedeno 3 entit"), std::string::npos) << shown;
     EXPECT_NE(shown.find("\nBylo převedeno 1 hladin"), std::string::npos) << shown;
     EXPECT_EQ(holder.slucit.size(), 1u);
     EXPECT_EQ(holder.slucit.front().first, old);
