@@ -299,4 +299,40 @@ TEST_F(LinetypeUpdate, AnIdThatIsNoLinetypeIsReportedAndNotCounted) {
     EXPECT_TRUE(linetype("SV").isNull());
 }
 
+// ------------------------------------------------- the delivered files
+
+// The module as installed: CommonDataPath/LIN holds the delivered linetype files and the compiled shapes.
+struct DeliveredLinetypes : testing::Test {
+    toru_test::ModuleHost host;
+    db::ObjectId linetype(std::string_view name) { return host.db().recordId(db::TableKind::Linetype, name); }
+};
+
+TEST_F(DeliveredLinetypes, SvLoadsFromTheBasicFile) {
+    NactiTypCary(L"SV", host.db());
+    db::ObjectPtr<db::LinetypeTableRecord> sv;
+    ASSERT_EQ(openObject(sv, linetype("SV"), db::OpenMode::ForRead), db::Status::Ok);
+    EXPECT_EQ(lengthsOf(sv->dashes()), (std::vector<double>{15.0, -2.0, 0.0, -2.0}));
+}
+
+TEST_F(DeliveredLinetypes, EveryLinetypeOfTheFilesAndOfTheLayerCatalogueLoads) {
+    std::map<std::wstring, std::wstring> names;
+    NactiNazvyTypuCar(names, AdresarTypuCar() + std::wstring(kSouborTechnickychCar));
+    NactiNazvyTypuCar(names, AdresarTypuCar() + std::wstring(kSouborZakladnichCar));
+    for (const auto& [key, layer] : KatalogHladin()) {
+        if (layer.typCary != kTypCaryPlna) {
+            EXPECT_TRUE(names.count(NormalizujNazev(layer.typCary))) << WideNaUtf8(layer.typCary);
+        }
+    }
+    for (const auto& [key, name] : names) {
+        EXPECT_NO_THROW(NactiTypCary(name, host.db())) << WideNaUtf8(name);
+        EXPECT_FALSE(linetype(WideNaUtf8(name)).isNull()) << WideNaUtf8(name);
+    }
+    const fs::path drawing = toru_test::processTempFolder("delivered-linetypes.dxf");
+    dxf::writeDxf(host.db(), drawing);
+    const std::string command = "/usr/bin/python3 -c \"import sys, ezdxf; a = ezdxf.readfile(sys.argv[1]).audit(); "
+                                "sys.exit(1 if a.has_errors else 0)\" '" + drawing.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    fs::remove(drawing);
+}
+
 }  // namespace

@@ -317,4 +317,42 @@ TEST_F(StdStyles, AnnotativeFlagNeedsAWritableObjectThatCanCarryIt) {
     EXPECT_TRUE(NastavAnotativni(style.get()));  // already annotative: success
 }
 
+// ------------------------------------------------------------ failures
+
+TEST_F(StdStyles, ARecordThatCannotBeAppliedLeavesNoStyle) {
+    const auto textOf = [](auto&& call) {
+        try {
+            call();
+        } catch (const CTorException& e) {
+            return std::string(e.what());
+        }
+        return std::string("no exception");
+    };
+    CTorStdTextStyl text = KatalogTextStylu().at(L"TR_TXT_MALY");
+    text.nazev = L"TR_SPATNY";
+    text.sirka = 0.0;  // no width factor
+    EXPECT_EQ(textOf([&] { VytvorTextStyl(text); }).rfind("Přiřazení hodnot do TextStyleRecord neproběhlo v pořádku", 0),
+              0u);
+    EXPECT_TRUE(host.db().recordId(db::TableKind::TextStyle, "TR_SPATNY").isNull());
+
+    CTorStdMLStyl leader = KatalogMLStylu().at(L"TR_SIPKA");
+    leader.nazev = L"TR_SPATNY";
+    leader.vyskaTextu = 0.0;  // no text height
+    EXPECT_EQ(textOf([&] { VytvorMLStyl(leader); }).rfind("Nepodařilo se nastavit některou z hodnot pro AcDbMLeaderStyle", 0),
+              0u);
+    EXPECT_TRUE(db::mleaderStyleId(host.db(), "TR_SPATNY").isNull());
+
+    CTorStdKotStyl dim = KatalogKotStylu().at(L"TR_VODA1");
+    dim.nazev = L"TR_SPATNY";
+    dim.sipka = L"NENI_TAKOVA_SIPKA";  // neither a standard arrow nor a block of the drawing
+    EXPECT_EQ(textOf([&] { VytvorKotStyl(dim); }).rfind("Přiřazení hodnot do DimStyleRecord neproběhlo v pořádku", 0), 0u);
+    EXPECT_TRUE(host.db().recordId(db::TableKind::DimStyle, "TR_SPATNY").isNull());
+
+    // A name the table has already.
+    const db::ObjectId existing = NastavKotStyl(L"TR_VODA2");
+    EXPECT_EQ(textOf([&] { VytvorKotStyl(KatalogKotStylu().at(L"TR_VODA2")); }).rfind("Nelze přidat DimStyleRecord do databáze", 0),
+              0u);
+    EXPECT_EQ(host.db().recordId(db::TableKind::DimStyle, "TR_VODA2"), existing);
+}
+
 }  // namespace
