@@ -1,6 +1,8 @@
 #include "_Hlavni/TabulkaPrikazu.h"
 
 #include "_Spolecny/CTorAc.h"
+#include "_Spolecny/CTorDwg.h"
+#include "_Spolecny/CTorPrevod.h"
 
 namespace {
 
@@ -10,6 +12,15 @@ void ZatimNic() {}
 void ZobrazCTB() {}
 
 void Muset() { SpustNastaveni(); }
+
+// Converts the older tools' layer, style and linetype names of the drawing.
+void Preved() {
+    try {
+        PrevedStareNazvy(kPrevedStyly | kPrevedHladiny | kPrevedTypyCar);
+    } catch (const std::exception& e) {
+        ZobrazVyjimku(e);
+    }
+}
 
 }  // namespace
 
@@ -43,7 +54,7 @@ const std::vector<Prikaz>& PrikazyUtilit() {
         {"nactiJTSK", "nactiJTSK", 2, ZatimNic},
         {"ZobrazCTB", "ZobrazCTB", 2, ZobrazCTB},
         {"CISTIVYSKY", "CISTIVYSKY", 2, ZatimNic},
-        {"preved", "preved", 2, ZatimNic},
+        {"preved", "preved", 2, Preved},
         {"ram", "ram", 0, ZatimNic},
     };
     return prikazy;
