@@ -200,6 +200,7 @@ def test_refresh_keeps_handle(suite, toru, module):
     old, new = toru.path("SV_OLD.dxf"), toru.path("SV_NEW.dxf")
     doc = ezdxf.new("R2018")
     doc.linetypes.add("SV", BOGUS, description="outdated")
+    doc.linetypes.add("_PRUTOK", BOGUS, description="outdated")
     doc.modelspace().add_line((0, 0), (10, 0), dxfattribs={"linetype": "SV"})
     handle = doc.linetypes.get("SV").dxf.handle
     doc.saveas(old)
@@ -213,6 +214,12 @@ def test_refresh_keeps_handle(suite, toru, module):
                 doc.linetypes.get("SV").dxf.handle == handle and sv[1] == [15.0, -2.0, 0.0, -2.0]
                 and abs(sv[0] - 19.0) < 1e-9, str(sv))
     suite.check("the line still uses SV", [e.dxf.linetype for e in doc.modelspace()] == ["SV"])
+    # An engineering linetype comes from TR_IS.lin and draws its arrow from the compiled TR_IS.shx.
+    tags = list(doc.linetypes.get("_PRUTOK").pattern_tags.tags)
+    shapes = [t.value for t in tags if t.code == 75]
+    files = [doc.entitydb[t.value].dxf.font for t in tags if t.code == 340 and t.value in doc.entitydb]
+    suite.check("_PRUTOK draws the shape SIPKA (131) of TR_IS.shx",
+                shapes == [131] and len(files) == 1 and files[0].endswith("TR_IS.shx"), str(tags))
 
 
 def main():
