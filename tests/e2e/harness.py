@@ -34,6 +34,11 @@ class Toru:
         return subprocess.run([self.binary, "run", *args], input=stdin, capture_output=True, text=True,
                               cwd=self.folder, env=environment, timeout=120)
 
+    def run_tool(self, args):
+        """Another subcommand of the tool (`reg`, `info`) with the same TORU_HOME."""
+        return subprocess.run([self.binary, *args], capture_output=True, text=True, cwd=self.folder, env=self.env,
+                              timeout=120)
+
     def script(self, name, lines):
         path = os.path.join(self.folder, name)
         with open(path, "w", encoding="utf-8") as f:
