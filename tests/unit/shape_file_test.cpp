@@ -146,7 +146,7 @@ TEST(ShapeCompiler, ReportsTheLineOfEachErrorAndDropsOnlyThatShape) {
         {"*1,4,A\n10,(1,-200),0\n", "line 2: \"-200\" is out of range (-127 to 127)"},
         {"*1,4,A\n\n9,(1,1),\n0\n", "line 4: the shape does not end with 0"},
         {"*1,2,A\n1,0XZ\n", "line 2: \"0XZ\" is not a number"},
-        {"1,2,0\n", "line 1: specification bytes without a \"*number,defbytes,name\" header"},
+        {"1,2,0\n", "line 1: definition bytes without a \"*number,defbytes,name\" header"},
         {"*1,2,\n1,0\n", "line 1: the shape has no name"},
         {"*1,2\n1,0\n", "line 1: a shape header is \"*number,defbytes,name\""},
         {"*1,0,A\n0\n", "line 1: the byte count must be 1 to 2000"},

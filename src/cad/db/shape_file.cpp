@@ -11,7 +11,7 @@ namespace cad::db {
 
 namespace {
 
-constexpr std::size_t kMaxShapeBytes = 2000;  // the limit of one shape's specification bytes
+constexpr std::size_t kMaxShapeBytes = 2000;  // the limit of one shape's definition bytes
 
 std::string_view trim(std::string_view s) {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -53,7 +53,7 @@ struct SpecToken {
 enum class Operand {
     Unsigned,  // 0..255
     Signed,    // displacements and bulges: two's complement
-    Octant,    // octant arc specification: the sign in the high bit, the value below it
+    Octant,    // octant arc byte: the sign in the high bit, the value below it
 };
 
 // The operands that follow each special code (codes above 14 are vectors: one
@@ -192,7 +192,7 @@ struct PendingShape {
     std::string error;  // the first error met on its lines
 };
 
-// Splits a specification line into tokens; returns the error, empty when none.
+// Splits a definition line into tokens; returns the error, empty when none.
 std::string readSpecLine(std::string_view line, std::size_t lineNo, std::vector<SpecToken>& tokens) {
     std::size_t start = 0;
     while (start <= line.size()) {
@@ -280,7 +280,7 @@ ShapeSource parseShapeSource(std::string_view text) {
             continue;
         }
         if (!pending) {
-            result.errors.push_back({lineNo, at(lineNo, "specification bytes without a \"*number,defbytes,name\" header")});
+            result.errors.push_back({lineNo, at(lineNo, "definition bytes without a \"*number,defbytes,name\" header")});
             continue;
         }
         if (pending->error.empty()) pending->error = readSpecLine(line, lineNo, pending->tokens);

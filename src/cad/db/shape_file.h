@@ -14,7 +14,7 @@
 
 namespace cad::db {
 
-// One shape: its number, its name and its specification bytes as stored
+// One shape: its number, its name and its definition bytes as stored
 // (the terminating 0 included, the name not).
 struct ShapeDefinition {
     int number = 0;
@@ -34,7 +34,7 @@ struct ShapeSource {
 };
 
 // Parses the text of a ".shp" file: "*number,defbytes,name" headers, each
-// followed by comma-separated specification bytes (decimal, or hexadecimal
+// followed by comma-separated definition bytes (decimal, or hexadecimal
 // when written with a leading 0; parentheses only group) that end with 0.
 // A byte count that differs from the header's defbytes is an error.
 ShapeSource parseShapeSource(std::string_view text);
