@@ -117,6 +117,19 @@ TEST(LispStandards, UserLayerTakesTheGivenPropertiesAndStopsAtAMistypedArgument)
     EXPECT_TRUE(contains(host.execute("(toru_nastav_uziv_hladinu 1 2)"), "Program vyvolal výjimku"));
 }
 
+TEST(LispStandards, LockedLayerLeftLockedIsALineAndNil) {
+    ModuleHost host;
+    host.execute("(toru_nastav_hladinu \"kóty\")");
+    host.feed({"LOck", "TU_kóty", ""});
+    host.execute("-LAYER");
+    host.feed({"Ne"});
+    const std::string shown = host.execute("(toru_nastav_hladinu \"kóty\")");
+    EXPECT_TRUE(contains(shown, "je zamčená, ODEMKNOUT?")) << shown;
+    EXPECT_TRUE(contains(shown, "\nHladina je zamčená")) << shown;
+    EXPECT_TRUE(contains(shown, "nil")) << shown;
+    EXPECT_FALSE(contains(shown, "Program vyvolal výjimku")) << shown;
+}
+
 TEST(LispStandards, MovesThePickFirstSetWithoutAskingAndSetsColourByLayer) {
     ModuleHost host;
     const db::ObjectId line = appendLine(host.db(), 1);

@@ -15,11 +15,7 @@ void Muset() { SpustNastaveni(); }
 
 // Converts the older tools' layer, style and linetype names of the drawing.
 void Preved() {
-    try {
-        PrevedStareNazvy(kPrevedStyly | kPrevedHladiny | kPrevedTypyCar);
-    } catch (const std::exception& e) {
-        ZobrazVyjimku(e);
-    }
+    ProvedSHlasenim([] { PrevedStareNazvy(kPrevedStyly | kPrevedHladiny | kPrevedTypyCar); });
 }
 
 }  // namespace

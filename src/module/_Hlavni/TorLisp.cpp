@@ -340,13 +340,5 @@ void VolejLispFunkci(int kod) {
     const auto& funkce = LispFunkceUtilit();
     if (kod < 0 || kod >= static_cast<int>(funkce.size())) return;
     // No exception may reach the host: a failure is shown once and the function gives nil.
-    try {
-        funkce[static_cast<std::size_t>(kod)].obsluha();
-    } catch (const CTorEasyExcept& e) {
-        TiskniText(L"\n%ls", e.Text().c_str());
-        Lisp().returnNil();
-    } catch (const std::exception& e) {
-        ZobrazVyjimku(e);
-        Lisp().returnNil();
-    }
+    if (!ProvedSHlasenim(funkce[static_cast<std::size_t>(kod)].obsluha)) Lisp().returnNil();
 }
