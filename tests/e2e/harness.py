@@ -1,7 +1,10 @@
 """Shared pieces of the end-to-end tests: a suite that counts checks, a `toru`
 runner with its own TORU_HOME, and ezdxf helpers."""
 import os
+import shutil
 import subprocess
+import sys
+import tempfile
 
 PYTHON = "/usr/bin/python3"
 AUDIT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "ezdxf_audit.py")
@@ -56,3 +59,20 @@ def close(a, b, tolerance=1e-9):
 def audit_clean(path):
     result = subprocess.run([PYTHON, AUDIT, path], capture_output=True, text=True)
     return result.returncode == 0, result.stdout + result.stderr
+
+
+def run_suite(prefix, tests):
+    """Runs each test(suite, toru, *arguments) in a fresh temporary folder with the
+    program and further arguments from the command line; prints the tally and
+    answers the exit status."""
+    binary, extra = sys.argv[1], sys.argv[2:]
+    folder = tempfile.mkdtemp(prefix=prefix)
+    suite = Suite()
+    try:
+        toru = Toru(binary, folder)
+        for test in tests:
+            test(suite, toru, *extra)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    print(f"{suite.passed} passed, {suite.failed} failed")
+    return 1 if suite.failed else 0

@@ -6,16 +6,13 @@ Usage: preved_test.py TORU_BINARY MODULE
 
 Ends with "N passed, N failed"; the exit status is 1 when a check failed.
 """
-import os
-import shutil
 import sys
-import tempfile
 
 import ezdxf
 import ezdxf.math
 import ezdxf.render.mleader
 
-from harness import Suite, Toru, audit_clean
+from harness import audit_clean, run_suite
 
 BOGUS = [2.0, 1.0, -1.0]  # an outdated definition: pattern length, dash, gap
 
@@ -222,19 +219,5 @@ def test_refresh_keeps_handle(suite, toru, module):
                 shapes == [131] and len(files) == 1 and files[0].endswith("TR_IS.shx"), str(tags))
 
 
-def main():
-    binary, module = sys.argv[1], sys.argv[2]
-    folder = tempfile.mkdtemp(prefix="toru-preved-")
-    suite = Suite()
-    try:
-        toru = Toru(binary, folder)
-        test_old_drawing(suite, toru, module)
-        test_refresh_keeps_handle(suite, toru, module)
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-    print(f"{suite.passed} passed, {suite.failed} failed")
-    return 1 if suite.failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_suite("toru-preved-", [test_old_drawing, test_refresh_keeps_handle]))

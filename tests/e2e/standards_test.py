@@ -6,14 +6,11 @@ Usage: standards_test.py TORU_BINARY MODULE
 
 Ends with "N passed, N failed"; the exit status is 1 when a check failed.
 """
-import os
-import shutil
 import sys
-import tempfile
 
 import ezdxf
 
-from harness import Suite, Toru, audit_clean
+from harness import audit_clean, run_suite
 
 CALLS = [
     '(toru_nastav_hladinu "zt-voda_poz")',
@@ -106,19 +103,5 @@ def test_drawing_prefix(suite, toru, module):
                 and doc.layers.get("AB_osy").dxf.linetype == "SV")
 
 
-def main():
-    binary, module = sys.argv[1], sys.argv[2]
-    folder = tempfile.mkdtemp(prefix="toru-standards-")
-    suite = Suite()
-    try:
-        toru = Toru(binary, folder)
-        test_layers_and_styles(suite, toru, module)
-        test_drawing_prefix(suite, toru, module)
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-    print(f"{suite.passed} passed, {suite.failed} failed")
-    return 1 if suite.failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_suite("toru-standards-", [test_layers_and_styles, test_drawing_prefix]))

@@ -47,13 +47,6 @@ void writeFile(const fs::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The module with CommonDataPath pointing at a folder of the test whose LIN/ holds the fixture files.
 struct Linetypes : testing::Test {
     toru_test::ModuleHost host;
@@ -81,21 +74,7 @@ struct Linetypes : testing::Test {
         return record ? record->name() : std::string();
     }
 
-    // Runs a Python script with ezdxf on the drawing as our writer writes it; "" when it passed.
-    std::string ezdxf(const std::string& script) {
-        const fs::path drawing = common / "check.dxf";
-        const fs::path program = common / "check.py";
-        const fs::path output = common / "check.out";
-        dxf::writeDxf(host.db(), drawing);
-        std::ofstream(program) << "import sys\nimport ezdxf\ndoc = ezdxf.readfile(sys.argv[1])\n"
-                               << "auditor = doc.audit()\n"
-                               << "assert not auditor.has_errors, [e.message for e in auditor.errors]\n"
-                               << script;
-        const std::string command =
-            "/usr/bin/python3 '" + program.string() + "' '" + drawing.string() + "' > '" + output.string() + "' 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::string() : readAll(output) + "(failed)";
-    }
+    std::string ezdxf(const std::string& script) { return toru_test::checkWithEzdxf(host.db(), common, script); }
 };
 
 std::vector<double> lengthsOf(const std::vector<db::LinetypeDash>& dashes) {

@@ -7,12 +7,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "cad/dxf/dxf_file.h"
 #include "cad/editor/console.h"
 #include "cad/editor/session.h"
 #include "cad/registry/home.h"
@@ -23,6 +28,29 @@ namespace toru_test {
 inline std::filesystem::path processTempFolder(std::string_view name) {
     return std::filesystem::temp_directory_path() /
            ("toru-" + std::string(name) + "-" + std::to_string(::getpid()));
+}
+
+// Writes the drawing with our writer into FOLDER and runs a Python script on it
+// with ezdxf after an audit (`doc` is the read drawing). "" when the script
+// passed, else what it printed.
+inline std::string checkWithEzdxf(const cad::db::Database& drawing, const std::filesystem::path& folder,
+                                  const std::string& script) {
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "check.dxf";
+    const std::filesystem::path program = folder / "check.py";
+    const std::filesystem::path output = folder / "check.out";
+    cad::dxf::writeDxf(drawing, file);
+    std::ofstream(program) << "import sys\nimport ezdxf\ndoc = ezdxf.readfile(sys.argv[1])\n"
+                           << "auditor = doc.audit()\n"
+                           << "assert not auditor.has_errors, [e.message for e in auditor.errors]\n"
+                           << script;
+    const std::string command =
+        "/usr/bin/python3 '" + program.string() + "' '" + file.string() + "' > '" + output.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    std::stringstream text;
+    text << std::ifstream(output).rdbuf();
+    return text.str() + "(failed)";
 }
 
 struct ModuleHost {

@@ -148,27 +148,16 @@ TEST(Scales, AnEntityGetsAScaleOnce) {
     entity.close();
 
     const fs::path folder = toru_test::processTempFolder("scales");
-    fs::create_directories(folder);
-    const fs::path drawing = folder / "scales.dxf";
-    const fs::path program = folder / "check.py";
-    dxf::writeDxf(host.db(), drawing);
-    std::ofstream(program)
-        << "import sys\nimport ezdxf\ndoc = ezdxf.readfile(sys.argv[1])\n"
-        << "auditor = doc.audit()\nassert not auditor.has_errors, [e.message for e in auditor.errors]\n"
-        << "scales = {}\n"
-        << "for e in doc.objects.query('SCALE'):\n"
-        << "    t = e.xtags.get_subclass('AcDbScale')\n"
-        << "    scales[t.get_first_value(300)] = (t.get_first_value(140), t.get_first_value(141))\n"
-        << "assert scales['1:50'] == (1.0, 50.0), scales\n"
-        << "assert scales['1:200'] == (1.0, 200.0), scales\n"
-        << "m = doc.modelspace().query('MTEXT')[0]\n"
-        << "assert m.has_xdata('AcadAnnotative')\n";
-    const std::string command = "/usr/bin/python3 '" + program.string() + "' '" + drawing.string() + "' > '" +
-                                (folder / "out").string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::stringstream output;
-    output << std::ifstream(folder / "out").rdbuf();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output.str();
+    EXPECT_EQ(toru_test::checkWithEzdxf(host.db(), folder,
+                                        "scales = {}\n"
+                                        "for e in doc.objects.query('SCALE'):\n"
+                                        "    t = e.xtags.get_subclass('AcDbScale')\n"
+                                        "    scales[t.get_first_value(300)] = (t.get_first_value(140), t.get_first_value(141))\n"
+                                        "assert scales['1:50'] == (1.0, 50.0), scales\n"
+                                        "assert scales['1:200'] == (1.0, 200.0), scales\n"
+                                        "m = doc.modelspace().query('MTEXT')[0]\n"
+                                        "assert m.has_xdata('AcadAnnotative')\n"),
+              "");
     fs::remove_all(folder);
 }
 

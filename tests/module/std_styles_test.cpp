@@ -45,26 +45,7 @@ struct StdStyles : testing::Test {
         return value.text();
     }
 
-    // Runs a Python script with ezdxf (after an audit) on the drawing as our writer writes it; "" when it passed.
-    std::string ezdxf(const std::string& script) {
-        fs::create_directories(folder);
-        const fs::path drawing = folder / "check.dxf";
-        const fs::path program = folder / "check.py";
-        const fs::path output = folder / "check.out";
-        dxf::writeDxf(host.db(), drawing);
-        std::ofstream(program) << "import sys\nimport ezdxf\ndoc = ezdxf.readfile(sys.argv[1])\n"
-                               << "auditor = doc.audit()\n"
-                               << "assert not auditor.has_errors, [e.message for e in auditor.errors]\n"
-                               << script;
-        const std::string command =
-            "/usr/bin/python3 '" + program.string() + "' '" + drawing.string() + "' > '" + output.string() + "' 2>&1";
-        const int status = std::system(command.c_str());
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-        std::ifstream in(output);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str() + "(failed)";
-    }
+    std::string ezdxf(const std::string& script) { return toru_test::checkWithEzdxf(host.db(), folder, script); }
 };
 
 // ------------------------------------------------------------ text styles

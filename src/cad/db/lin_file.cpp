@@ -11,6 +11,7 @@
 
 #include "cad/db/linetype.h"
 #include "cad/db/names.h"
+#include "cad/db/source_text.h"
 #include "cad/db/symbol_table.h"
 #include "cad/db/transaction.h"
 
@@ -18,19 +19,8 @@ namespace cad::db {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-std::string at(std::size_t line, std::string_view message) {
-    return "line " + std::to_string(line) + ": " + std::string(message);
-}
-
 std::optional<double> parseNumber(std::string_view text) {
-    text = trim(text);
+    text = trimBlanks(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
     double value = 0.0;
@@ -52,17 +42,17 @@ std::vector<std::string_view> splitFields(std::string_view text) {
         if (c == '[') ++depth;
         if (c == ']') --depth;
         if (c == ',' && depth == 0) {
-            fields.push_back(trim(text.substr(start, i - start)));
+            fields.push_back(trimBlanks(text.substr(start, i - start)));
             start = i + 1;
         }
     }
-    fields.push_back(trim(text.substr(start)));
+    fields.push_back(trimBlanks(text.substr(start)));
     return fields;
 }
 
 // A rotation: degrees unless it ends in r (radians) or g (grads).
 std::optional<double> parseRotation(std::string_view text) {
-    text = trim(text);
+    text = trimBlanks(text);
     double toRadians = std::numbers::pi / 180.0;
     if (!text.empty()) {
         const char unit = static_cast<char>(std::tolower(static_cast<unsigned char>(text.back())));
@@ -100,7 +90,7 @@ std::string parseElement(std::string_view text, LinDash& dash) {
         const std::string_view field = fields[i];
         const std::size_t equals = field.find('=');
         if (equals == std::string_view::npos) return "\"" + std::string(field) + "\" is not of the form KEY=VALUE";
-        const std::string_view key = trim(field.substr(0, equals));
+        const std::string_view key = trimBlanks(field.substr(0, equals));
         const std::string_view value = field.substr(equals + 1);
         const char k = key.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))) : '?';
         std::optional<double> number;
@@ -175,7 +165,7 @@ LinFile parseLinFile(std::string_view text) {
     LinFile result;
     std::optional<LinDefinition> header;  // seen, waiting for its pattern line
     const auto fail = [&](std::size_t line, std::string_view message, std::string definition) {
-        result.errors.push_back({line, at(line, message), std::move(definition)});
+        result.errors.push_back({line, lineMessage(line, message), std::move(definition)});
     };
     const auto headerWithoutPattern = [&] {
         if (header) fail(header->line, "the linetype " + header->name + " has no pattern line", header->name);
@@ -185,7 +175,7 @@ LinFile parseLinFile(std::string_view text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view line = trim(text.substr(start, end - start));
+        const std::string_view line = trimBlanks(text.substr(start, end - start));
         start = end + 1;
         ++lineNo;
         if (line.empty() || line.front() == ';') continue;
@@ -193,8 +183,8 @@ LinFile parseLinFile(std::string_view text) {
             headerWithoutPattern();
             const std::size_t comma = line.find(',');
             LinDefinition definition;
-            definition.name = std::string(trim(line.substr(1, comma == std::string_view::npos ? line.npos : comma - 1)));
-            if (comma != std::string_view::npos) definition.description = std::string(trim(line.substr(comma + 1)));
+            definition.name = std::string(trimBlanks(line.substr(1, comma == std::string_view::npos ? line.npos : comma - 1)));
+            if (comma != std::string_view::npos) definition.description = std::string(trimBlanks(line.substr(comma + 1)));
             definition.line = lineNo;
             if (definition.name.empty()) {
                 fail(lineNo, "a linetype header without a name", {});

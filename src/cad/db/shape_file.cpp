@@ -7,29 +7,20 @@
 #include <sstream>
 #include <system_error>
 
+#include "cad/db/source_text.h"
+
 namespace cad::db {
 
 namespace {
 
 constexpr std::size_t kMaxShapeBytes = 2000;  // the limit of one shape's definition bytes
 
-std::string_view trim(std::string_view s) {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-std::string at(std::size_t line, std::string_view message) {
-    return "line " + std::to_string(line) + ": " + std::string(message);
-}
-
 // A number as shape files write it: decimal, or hexadecimal after a leading 0
 // ("012" is 0x12); a sign may precede either; parentheses only group.
 std::optional<long> parseShapeNumber(std::string_view text) {
-    text = trim(text);
-    while (!text.empty() && text.front() == '(') text = trim(text.substr(1));
-    while (!text.empty() && text.back() == ')') text = trim(text.substr(0, text.size() - 1));
+    text = trimBlanks(text);
+    while (!text.empty() && text.front() == '(') text = trimBlanks(text.substr(1));
+    while (!text.empty() && text.back() == ')') text = trimBlanks(text.substr(0, text.size() - 1));
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         negative = text.front() == '-';
@@ -121,10 +112,10 @@ public:
     std::string encodeCodes(std::vector<std::uint8_t>& out) {
         while (pos_ < tokens_.size()) {
             const SpecToken& token = tokens_[pos_++];
-            if (token.value < 0 || token.value > 255) return at(token.line, "\"" + token.text + "\" is not a code (0 to 255)");
+            if (token.value < 0 || token.value > 255) return lineMessage(token.line, "\"" + token.text + "\" is not a code (0 to 255)");
             out.push_back(static_cast<std::uint8_t>(token.value));
             if (token.value == 0) {
-                if (pos_ < tokens_.size()) return at(tokens_[pos_].line, "bytes after the closing 0 of the shape");
+                if (pos_ < tokens_.size()) return lineMessage(tokens_[pos_].line, "bytes after the closing 0 of the shape");
                 return {};
             }
             if (const std::string error = encodeOperands(static_cast<int>(token.value), out); !error.empty()) return error;
@@ -136,7 +127,7 @@ public:
     std::string encodeRaw(std::vector<std::uint8_t>& out) {
         for (const SpecToken& token : tokens_) {
             const auto byte = encode(token.value, Operand::Signed);
-            if (!byte) return at(token.line, "\"" + token.text + "\" is not a byte");
+            if (!byte) return lineMessage(token.line, "\"" + token.text + "\" is not a byte");
             out.push_back(*byte);
         }
         if (out.empty() || out.back() != 0) return missingEnd();
@@ -146,14 +137,14 @@ public:
 private:
     std::string missingEnd() const {
         const std::size_t line = tokens_.empty() ? 0 : tokens_.back().line;
-        return at(line, "the shape does not end with 0");
+        return lineMessage(line, "the shape does not end with 0");
     }
 
     std::string take(Operand kind, std::vector<std::uint8_t>& out, long* value = nullptr) {
         if (pos_ >= tokens_.size()) return missingEnd();
         const SpecToken& token = tokens_[pos_++];
         const auto byte = encode(token.value, kind);
-        if (!byte) return at(token.line, "\"" + token.text + "\" is out of range (" + operandName(kind) + ")");
+        if (!byte) return lineMessage(token.line, "\"" + token.text + "\" is out of range (" + operandName(kind) + ")");
         out.push_back(*byte);
         if (value) *value = token.value;
         return {};
@@ -197,14 +188,14 @@ std::string readSpecLine(std::string_view line, std::size_t lineNo, std::vector<
     std::size_t start = 0;
     while (start <= line.size()) {
         const std::size_t comma = std::min(line.find(',', start), line.size());
-        const std::string_view field = trim(line.substr(start, comma - start));
+        const std::string_view field = trimBlanks(line.substr(start, comma - start));
         start = comma + 1;
         std::string_view bare = field;
-        while (!bare.empty() && (bare.front() == '(' || bare.front() == ')')) bare = trim(bare.substr(1));
-        while (!bare.empty() && (bare.back() == '(' || bare.back() == ')')) bare = trim(bare.substr(0, bare.size() - 1));
+        while (!bare.empty() && (bare.front() == '(' || bare.front() == ')')) bare = trimBlanks(bare.substr(1));
+        while (!bare.empty() && (bare.back() == '(' || bare.back() == ')')) bare = trimBlanks(bare.substr(0, bare.size() - 1));
         if (bare.empty()) continue;  // a trailing comma or an empty group
         const auto value = parseShapeNumber(bare);
-        if (!value) return at(lineNo, "\"" + std::string(field) + "\" is not a number");
+        if (!value) return lineMessage(lineNo, "\"" + std::string(field) + "\" is not a number");
         tokens.push_back({*value, lineNo, std::string(bare)});
     }
     return {};
@@ -214,19 +205,19 @@ std::string readHeader(std::string_view line, std::size_t lineNo, PendingShape& 
     shape.definition.line = lineNo;
     const std::size_t first = line.find(',');
     const std::size_t second = first == std::string_view::npos ? first : line.find(',', first + 1);
-    if (second == std::string_view::npos) return at(lineNo, "a shape header is \"*number,defbytes,name\"");
+    if (second == std::string_view::npos) return lineMessage(lineNo, "a shape header is \"*number,defbytes,name\"");
     const auto number = parseShapeNumber(line.substr(1, first - 1));
     if (!number || *number < 0 || *number > 0xFFFF) {
-        return at(lineNo, "\"" + std::string(trim(line.substr(1, first - 1))) + "\" is not a shape number");
+        return lineMessage(lineNo, "\"" + std::string(trimBlanks(line.substr(1, first - 1))) + "\" is not a shape number");
     }
     const auto defbytes = parseShapeNumber(line.substr(first + 1, second - first - 1));
     if (!defbytes || *defbytes < 1 || *defbytes > static_cast<long>(kMaxShapeBytes)) {
-        return at(lineNo, "the byte count must be 1 to " + std::to_string(kMaxShapeBytes));
+        return lineMessage(lineNo, "the byte count must be 1 to " + std::to_string(kMaxShapeBytes));
     }
     shape.definition.number = static_cast<int>(*number);
     shape.defbytes = *defbytes;
-    shape.definition.name = std::string(trim(line.substr(second + 1)));
-    if (shape.definition.name.empty() && shape.definition.number != 0) return at(lineNo, "the shape has no name");
+    shape.definition.name = std::string(trimBlanks(line.substr(second + 1)));
+    if (shape.definition.name.empty() && shape.definition.number != 0) return lineMessage(lineNo, "the shape has no name");
     return {};
 }
 
@@ -237,7 +228,7 @@ std::string finishShape(PendingShape& shape) {
     const std::string error = shape.definition.number == 0 ? encoder.encodeRaw(bytes) : encoder.encodeCodes(bytes);
     if (!error.empty()) return error;
     if (static_cast<long>(bytes.size()) != shape.defbytes) {
-        return at(shape.definition.line, "the shape " + shape.definition.name + " has " + std::to_string(bytes.size()) +
+        return lineMessage(shape.definition.line, "the shape " + shape.definition.name + " has " + std::to_string(bytes.size()) +
                                              " bytes, its header says " + std::to_string(shape.defbytes));
     }
     return {};
@@ -259,7 +250,7 @@ ShapeSource parseShapeSource(std::string_view text) {
         const int number = pending->definition.number;
         const bool duplicate = std::any_of(result.shapes.begin(), result.shapes.end(),
                                            [&](const ShapeDefinition& s) { return s.number == number; });
-        if (error.empty() && duplicate) error = at(pending->definition.line, "the shape number " + std::to_string(number) + " is used twice");
+        if (error.empty() && duplicate) error = lineMessage(pending->definition.line, "the shape number " + std::to_string(number) + " is used twice");
         if (error.empty()) result.shapes.push_back(std::move(pending->definition));
         else result.errors.push_back({pending->definition.line, std::move(error)});
         pending.reset();
@@ -271,7 +262,7 @@ ShapeSource parseShapeSource(std::string_view text) {
         std::string_view line = text.substr(start, end - start);
         start = end + 1;
         ++lineNo;
-        line = trim(line.substr(0, line.find(';')));
+        line = trimBlanks(line.substr(0, line.find(';')));
         if (line.empty()) continue;
         if (line.front() == '*') {
             finish();
@@ -280,7 +271,7 @@ ShapeSource parseShapeSource(std::string_view text) {
             continue;
         }
         if (!pending) {
-            result.errors.push_back({lineNo, at(lineNo, "definition bytes without a \"*number,defbytes,name\" header")});
+            result.errors.push_back({lineNo, lineMessage(lineNo, "definition bytes without a \"*number,defbytes,name\" header")});
             continue;
         }
         if (pending->error.empty()) pending->error = readSpecLine(line, lineNo, pending->tokens);

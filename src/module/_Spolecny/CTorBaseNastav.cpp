@@ -72,3 +72,9 @@ std::wstring CTorBaseNastav::PredponaVykresu() {
 }
 
 void CTorBaseNastav::ZapomenVykres() { predpony_.identitaVykresu.clear(); }
+
+CTorBaseNastav& NastaveniModulu() {
+    CTorBaseNastav* nastaveni = Nastaveni();
+    if (!nastaveni) TOR_THROW(L"Nastavení není vytvořeno");
+    return *nastaveni;
+}

@@ -71,3 +71,5 @@ private:
 
 // The settings object of the loaded module (null before initialisation and after unload).
 CTorBaseNastav* Nastaveni();
+// The same where it must exist: raises "Nastavení není vytvořeno" when it does not.
+CTorBaseNastav& NastaveniModulu();

@@ -26,12 +26,6 @@ using cad::db::Status;
 using cad::db::SymbolTable;
 using cad::db::TableKind;
 
-CTorBaseNastav& Nast() {
-    CTorBaseNastav* nastaveni = Nastaveni();
-    if (!nastaveni) TOR_THROW(L"Nastavení není vytvořeno");
-    return *nastaveni;
-}
-
 std::wstring IdentitaVykresu(const Database& db) { return Utf8NaWide(db.headerString("$FINGERPRINTGUID")); }
 
 bool JeZnakPredpony(wchar_t c) { return c == L'_' || u_isalnum(static_cast<UChar32>(c)); }
@@ -90,7 +84,7 @@ bool JePlatnaPredpona(std::wstring_view text) {
 }
 
 std::wstring PredponaPlatna() {
-    CTorBaseNastav& nastaveni = Nast();
+    CTorBaseNastav& nastaveni = NastaveniModulu();
     NastaveniPredpony& predpony = nastaveni.Predpony();
     if (nastaveni.PredponaVykresu() == predpony.globalni) return predpony.globalni;
     if (predpony.neptat) {
@@ -102,7 +96,7 @@ std::wstring PredponaPlatna() {
 }
 
 std::optional<std::wstring> DialogPredpony(std::optional<std::wstring> novaGlobalni) {
-    CTorBaseNastav& nastaveni = Nast();
+    CTorBaseNastav& nastaveni = NastaveniModulu();
     NastaveniPredpony& predpony = nastaveni.Predpony();
     if (novaGlobalni) predpony.neptat = false;
     const std::wstring vykresu = nastaveni.PredponaVykresu();
@@ -134,7 +128,7 @@ std::optional<std::wstring> DialogPredpony(std::optional<std::wstring> novaGloba
 }
 
 void PouzijVolbyPredpony() {
-    NastaveniPredpony& predpony = Nast().Predpony();
+    NastaveniPredpony& predpony = NastaveniModulu().Predpony();
     const std::wstring zvolena = predpony.pouzitGlobalni ? predpony.globalni : predpony.vykresu;
     if (predpony.sjednotit) {
         if (predpony.vykresu != zvolena) VymenPredponu(predpony.vykresu, zvolena);

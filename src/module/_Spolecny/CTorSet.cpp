@@ -29,12 +29,6 @@ using cad::db::Status;
 using cad::db::SymbolTable;
 using cad::db::TableKind;
 
-CTorBaseNastav& Nast() {
-    CTorBaseNastav* nastaveni = Nastaveni();
-    if (!nastaveni) TOR_THROW(L"Nastavení není vytvořeno");
-    return *nastaveni;
-}
-
 // A record of a symbol table by name: the table opened for read, has, getAt, closed.
 ObjectId NajdiZaznam(Database& db, TableKind kind, std::wstring_view nazev) {
     ObjectPtr<SymbolTable> table;
@@ -87,12 +81,12 @@ void OdemkniHladinu(ObjectId id) {
         throw CTorEasyExcept(L"Hladinu nelze otevřít ani pro čtení");
     }
     if (!hladina->isLocked()) return;
-    if (!Nast().Odpoved(kOdpovedOdemknout)) {
+    if (!NastaveniModulu().Odpoved(kOdpovedOdemknout)) {
         const int odpoved = DotazTorMsgBox(L"Hladina " + Utf8NaWide(hladina->name()) + L" je zamčená, ODEMKNOUT?",
                                            L"Do zamčených hladin nelze vykreslovat entity řezu a řez samotný",
                                            kTlAno | kTlNe | kTlAnoVsem, false, cad::ui::Icon::Warning);
         if (odpoved != kTlAno && odpoved != kOdpovedAnoVsem) throw CTorEasyExcept(L"Hladina je zamčená");
-        if (odpoved == kOdpovedAnoVsem) Nast().ZapamatujOdpoved(kOdpovedOdemknout, odpoved);
+        if (odpoved == kOdpovedAnoVsem) NastaveniModulu().ZapamatujOdpoved(kOdpovedOdemknout, odpoved);
     }
     if (hladina.upgradeOpen() != Status::Ok || hladina->setIsLocked(false) != Status::Ok) {
         throw CTorEasyExcept(L"Hladinu nelze otevřít pro zápis (je stále zamčená)");
