@@ -5,6 +5,7 @@
 #include "_Spolecny/CTorFunkce.h"
 #include "_Spolecny/CTorRegistry.h"
 #include "_Spolecny/CTorXRecord.h"
+#include "_Spolecny/_Materialy/CTorSezMaterialu.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ CTorBaseNastav::~CTorBaseNastav() {
     try {
         CTorRegistry::ZapisBool(L"NASTAVENO", nastaveno_, kNastaveni);
         CTorRegistry::ZapisToggles(L"Glob_prepinace", prepinace_, kNastaveni);
+        seznamMaterialu_.reset();
         CTorRegistry::ZapisString(KlicCommon(), L"PREDPONA", predpony_.globalni);
     } catch (const std::exception& e) {
         if (cad::editor::hasHost()) TiskniText(L"\n%ls", Utf8NaWide(e.what()).c_str());

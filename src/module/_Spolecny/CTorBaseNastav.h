@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,6 +35,8 @@ struct NastaveniPredpony {
     std::set<std::wstring> nalezene;
 };
 
+class CTorSezMaterialu;  // _Materialy/CTorSezMaterialu.h
+
 class CTorBaseNastav {
 public:
     // Reads the registry; a second instance raises "CTorBaseNastav: Pouze jedna instance třídy je povolena.".
@@ -62,11 +65,15 @@ public:
     // drawing share a fingerprint, so the cache is dropped whenever another drawing becomes current.
     void ZapomenVykres();
 
+    // The loaded general material list (null until its first use; _Materialy/CTorSezMaterialuDwg.h).
+    std::unique_ptr<CTorSezMaterialu>& SeznamMaterialu() { return seznamMaterialu_; }
+
 private:
     unsigned short prepinace_ = kVychoziPrepinace;
     bool nastaveno_ = false;
     std::map<int, int> odpovedi_;
     NastaveniPredpony predpony_;
+    std::unique_ptr<CTorSezMaterialu> seznamMaterialu_;
 };
 
 // The settings object of the loaded module (null before initialisation and after unload).

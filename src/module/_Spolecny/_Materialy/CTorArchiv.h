@@ -68,6 +68,7 @@ public:
 private:
     const std::uint8_t* Vezmi(std::size_t pocet);
     std::size_t CtiDelku();
+    std::size_t CtiDelku(bool& znackaUtf16);
     void ZapisDelku(std::uint64_t delka);
 
     bool ukladani_ = true;

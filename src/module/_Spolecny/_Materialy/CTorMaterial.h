@@ -106,6 +106,7 @@ protected:
     void PresmerujVlastniOdkazy();
 
 private:
+    friend class CTorRefZaklad;
     std::vector<CTorRefZaklad*> odkazy_;
 };
 
