@@ -3,6 +3,7 @@
 #include "_Spolecny/CTorAc.h"
 #include "_Spolecny/CTorDwg.h"
 #include "_Spolecny/CTorPrevod.h"
+#include "Koty.h"
 
 namespace {
 
@@ -17,6 +18,9 @@ void Muset() { SpustNastaveni(); }
 void Preved() {
     ProvedSHlasenim([] { PrevedStareNazvy(kPrevedStyly | kPrevedHladiny | kPrevedTypyCar); });
 }
+
+// Labels a pipe, or the distance of two pipes, with the size from the current material.
+void Ko() { ProvedSHlasenim(PrikazKoty); }
 
 }  // namespace
 
@@ -43,7 +47,7 @@ const std::vector<Prikaz>& PrikazyUtilit() {
         {"vvs", "vvs", 2, ZatimNic},
         {"vvvv", "vvvv", 2, ZatimNic},
         {"mut", "mut", 2, ZatimNic},
-        {"ko", "ko", 2, ZatimNic},
+        {"ko", "ko", 2, Ko},
         {"li", "li", 2, ZatimNic},
         {"pro", "pro", 2, ZatimNic},
         {"nactiGPS", "nactiGPS", 2, ZatimNic},

@@ -5,6 +5,7 @@
 #include "_Spolecny/CTorFunkce.h"
 #include "_Spolecny/CTorRegistry.h"
 #include "_Spolecny/CTorXRecord.h"
+#include "_Spolecny/_Materialy/CTorAktualniMaterial.h"
 #include "_Spolecny/_Materialy/CTorSezMaterialu.h"
 
 namespace {
@@ -73,7 +74,15 @@ std::wstring CTorBaseNastav::PredponaVykresu() {
     return predpona;
 }
 
-void CTorBaseNastav::ZapomenVykres() { predpony_.identitaVykresu.clear(); }
+void CTorBaseNastav::ZapomenVykres() {
+    predpony_.identitaVykresu.clear();
+    if (aktualniMaterial_) aktualniMaterial_->identitaVykresu.clear();
+}
+
+CTorAktualniMaterialStav& CTorBaseNastav::AktualniMaterialStav() {
+    if (!aktualniMaterial_) aktualniMaterial_ = std::make_unique<CTorAktualniMaterialStav>();
+    return *aktualniMaterial_;
+}
 
 CTorBaseNastav& NastaveniModulu() {
     CTorBaseNastav* nastaveni = Nastaveni();

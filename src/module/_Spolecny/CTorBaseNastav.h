@@ -35,7 +35,8 @@ struct NastaveniPredpony {
     std::set<std::wstring> nalezene;
 };
 
-class CTorSezMaterialu;  // _Materialy/CTorSezMaterialu.h
+struct CTorAktualniMaterialStav;  // _Materialy/CTorAktualniMaterial.h
+class CTorSezMaterialu;          // _Materialy/CTorSezMaterialu.h
 
 class CTorBaseNastav {
 public:
@@ -65,6 +66,9 @@ public:
     // drawing share a fingerprint, so the cache is dropped whenever another drawing becomes current.
     void ZapomenVykres();
 
+    // The current pipe material and the drawing it was resolved for.
+    CTorAktualniMaterialStav& AktualniMaterialStav();
+
     // The loaded general material list (null until its first use; _Materialy/CTorSezMaterialuDwg.h).
     std::unique_ptr<CTorSezMaterialu>& SeznamMaterialu() { return seznamMaterialu_; }
 
@@ -74,6 +78,7 @@ private:
     std::map<int, int> odpovedi_;
     NastaveniPredpony predpony_;
     std::unique_ptr<CTorSezMaterialu> seznamMaterialu_;
+    std::unique_ptr<CTorAktualniMaterialStav> aktualniMaterial_;
 };
 
 // The settings object of the loaded module (null before initialisation and after unload).
