@@ -17,5 +17,6 @@ int runCommand(const std::vector<std::string>& args);
 int shellCommand(const std::vector<std::string>& args);
 int infoCommand(const std::vector<std::string>& args);
 int regCommand(const std::vector<std::string>& args);
+int materialsCommand(const std::vector<std::string>& args);
 
 }  // namespace toru::app

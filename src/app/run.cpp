@@ -219,7 +219,8 @@ void printUsage(std::ostream& out) {
            "  toru reg list [HIVE\\KEY]\n"
            "  toru reg get HIVE\\KEY NAME\n"
            "  toru reg set HIVE\\KEY NAME TEXT | --binary HEX\n"
-           "  toru reg delete HIVE\\KEY [NAME]\n";
+           "  toru reg delete HIVE\\KEY [NAME]\n"
+           "  toru materials list|show NAME|export OUT.json|import IN.json [--file F.trp]\n";
 }
 
 int runCommand(const std::vector<std::string>& args) {
