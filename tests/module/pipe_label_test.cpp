@@ -330,8 +330,10 @@ TEST(PipeLabelMaterial, ChosenInTheDialogBecomesCurrentAndIsStored) {
     LabelHost host;
     host.useMaterial(kPE);
     host.addLine({0, 0, 0}, {100, 0, 0});
-    // "Materiál" at the first pick opens the selection; a cancelled dialog asks again.
-    host.feed({"m", "cancel", "M", "select 11063 " + WideNaUtf8(kOcel), "ok", "50,0", "60,30", "47"});
+    // "Materiál" at the first pick and at the text prompt opens the selection; a
+    // cancelled dialog asks again.
+    host.feed({"m", "cancel", "M", "select 11063 " + WideNaUtf8(kOcel), "ok", "50,0", "60,30", "materiál", "cancel",
+               "47"});
     const std::string shown = host.execute("ko");
 
     const std::vector<Dimension> dims = host.dimensions();
