@@ -3,6 +3,7 @@
 #include "_Spolecny/CTorAc.h"
 #include "_Spolecny/CTorDwg.h"
 #include "_Spolecny/CTorPrevod.h"
+#include "_Utility/CTorMultiTrubky.h"
 #include "Koty.h"
 
 namespace {
@@ -46,7 +47,7 @@ const std::vector<Prikaz>& PrikazyUtilit() {
         {"cmm", "cmm", 2, ZatimNic},
         {"vvs", "vvs", 2, ZatimNic},
         {"vvvv", "vvvv", 2, ZatimNic},
-        {"mut", "mut", 2, ZatimNic},
+        {"mut", "mut", 2, PrikazMultiTrubky},
         {"ko", "ko", 2, Ko},
         {"li", "li", 2, ZatimNic},
         {"pro", "pro", 2, ZatimNic},
