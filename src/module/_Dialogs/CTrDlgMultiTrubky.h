@@ -49,9 +49,6 @@ public:
     const std::wstring& Roztec() const { return roztec_; }
     int TypVedeni() const { return vedeni_; }
 
-    const std::set<std::wstring>& HladinyVykresu() const { return hladinyVykresu_; }
-    const std::set<std::wstring>& StandardniHladiny() const { return standardni_; }
-
 protected:
     void onInit() override;
     void onOk() override;

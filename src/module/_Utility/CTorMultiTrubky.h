@@ -45,8 +45,6 @@ public:
 
     bool Prohozeno() const { return prohozeno_; }
     const cad::db::Point3d& Zacatek() const { return zacatek_; }
-    const cad::db::Point3d& Konec() const { return konec_; }
-    const std::vector<CTorCaraTrubky>& Cary() const { return cary_; }
     cad::db::Vector3d Smer() const;
 
 private:
@@ -90,27 +88,20 @@ public:
     // Writes the spacing, the leading position and the layer list to the drawing.
     void UlozNastaveni() const;
 
-    // The steps of the drawing loop, also for a caller that has its points.
-    bool PridejUsek(const cad::db::Point3d& konec);
-    void Prohod();
-    // False when there was no leg to undo.
-    bool Zpet();
-    void NastavZacatek(const cad::db::Point3d& bod) { aktualni_ = bod; }
-    // Opens the settings dialog and takes what it returns.
-    void Nastaveni();
-
     cad::db::Database& Vykres() const { return vykres_; }
     int Vedeni() const { return vedeni_; }
     double Roztec() const { return roztec_; }
     double Tolerance() const { return tolerance_; }
-    double MilimetrVJednotkach() const { return milimetr_; }
-    const std::vector<std::wstring>& NazvyHladin() const { return nazvy_; }
     const std::vector<cad::db::ObjectId>& Hladiny() const { return hladiny_; }
-    size_t PocetUseku() const { return useky_.size(); }
-    const cad::db::Point3d& AktualniBod() const { return aktualni_; }
-    bool CekaProhozeni() const { return prohodit_; }
 
 private:
+    // The steps of the drawing loop: a leg to a point (false when refused), swap, undo.
+    bool PridejUsek(const cad::db::Point3d& konec);
+    void Prohod();
+    // False when there was no leg to undo.
+    bool Zpet();
+    // Opens the settings dialog and takes what it returns.
+    void Nastaveni();
     // Ensures the layers in list order; stops at the first that cannot be made.
     bool PostavHladiny();
     void ObratPoradi();
