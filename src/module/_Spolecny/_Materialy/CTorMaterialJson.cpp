@@ -64,8 +64,9 @@ std::int64_t CeleVRozsahu(const CTorJson& j, std::int64_t od, std::int64_t do_) 
     return hodnota;
 }
 
-int JmenoZ(std::span<const Jmeno> jmena, const CTorJson& j, std::int64_t max) {
-    if (j.JeCislo()) return static_cast<int>(CeleVRozsahu(j, 0, max));
+// Reading takes the names only: a number would be too easy to mistake ("PN": 16).
+int JmenoZ(std::span<const Jmeno> jmena, const CTorJson& j) {
+    if (!j.JeText()) Odmitni(j, L"očekáván název, možné jsou " + Volby(jmena));
     const std::string& text = j.JakoText();
     for (const Jmeno& jm : jmena) {
         if (text == jm.jmeno) return jm.hodnota;
@@ -87,7 +88,7 @@ std::uint32_t BityZ(std::span<const Jmeno> jmena, const CTorJson& j) {
     std::uint32_t bity = 0;
     for (const CTorJson& prvek : j.JakoPole()) {
         bity |= prvek.JeCislo() ? static_cast<std::uint32_t>(CeleVRozsahu(prvek, 0, 0xFFFF))
-                                : static_cast<std::uint32_t>(JmenoZ(jmena, prvek, 0));
+                                : static_cast<std::uint32_t>(JmenoZ(jmena, prvek));
     }
     return bity;
 }
@@ -113,11 +114,11 @@ constexpr RadekMaterialu Logicky(const char* klic) {
             [](const CTorJson& j, Attr& a) { a.*C = j.JakoLogicky(); }};
 }
 
-template <auto C, const auto& Jmena, std::int64_t Max>
+template <auto C, const auto& Jmena>
 constexpr RadekMaterialu Vycet(const char* klic) {
     using Typ = std::remove_reference_t<decltype(std::declval<Attr&>().*C)>;
     return {klic, false, [](const Attr& a) { return JmenoNa(Jmena, static_cast<int>(a.*C)); },
-            [](const CTorJson& j, Attr& a) { a.*C = static_cast<Typ>(JmenoZ(Jmena, j, Max)); }};
+            [](const CTorJson& j, Attr& a) { a.*C = static_cast<Typ>(JmenoZ(Jmena, j)); }};
 }
 
 template <std::uint32_t Attr::*C, const auto& Jmena>
@@ -126,7 +127,8 @@ constexpr RadekMaterialu Bity(const char* klic) {
             [](const CTorJson& j, Attr& a) { a.*C = BityZ(Jmena, j); }};
 }
 
-// A row index of the PN or SDR table: its label, null for "not set" (-1), a number otherwise.
+// A row index of the PN or SDR table: its label, null for "not set" (-1); an index outside
+// the table (a foreign file) is written as its number and refused on reading.
 template <int Attr::*C, const auto& Tabulka>
 constexpr RadekMaterialu Index(const char* klic) {
     return {klic, true,
@@ -141,9 +143,8 @@ constexpr RadekMaterialu Index(const char* klic) {
             [](const CTorJson& j, Attr& a) {
                 if (j.JeNull()) {
                     a.*C = -1;
-                } else if (j.JeCislo()) {
-                    a.*C = static_cast<int>(CeleVRozsahu(j, -1, std::numeric_limits<std::int16_t>::max()));
                 } else {
+                    if (!j.JeText()) Odmitni(j, L"očekáván popisek, možné jsou " + VolbyTabulky(Tabulka));
                     const std::wstring text = Utf8NaWide(j.JakoText());
                     for (std::size_t i = 0; i < Tabulka.size(); ++i) {
                         if (text == Tabulka[i].popis) {
@@ -167,7 +168,7 @@ const RadekMaterialu kRadkyMaterialu[] = {
     Text<&Attr::nazevVykres>("nazevVykres"),
     Text<&Attr::popis>("popis"),
     Text<&Attr::vyrobce>("vyrobce"),
-    Vycet<&Attr::popisovani, kOznaceni, 0>("oznaceni"),
+    Vycet<&Attr::popisovani, kOznaceni>("oznaceni"),
     Text<&Attr::predpona>("predpona"),
     Text<&Attr::pripona>("pripona"),
     Logicky<&Attr::vnitrniFormat>("popisVnitrnim"),
@@ -176,7 +177,7 @@ const RadekMaterialu kRadkyMaterialu[] = {
     Drsnost("drsnost"),
     Bity<&Attr::umisteni, kUmisteni>("umisteni"),
     Bity<&Attr::urceni, kUrceni>("ucel"),
-    Vycet<&Attr::druhProfilu, kDruhyProfilu, 255>("druhProfilu"),
+    Vycet<&Attr::druhProfilu, kDruhyProfilu>("druhProfilu"),
 };
 constexpr const char* kKlicProfily = "profily";
 
