@@ -3,6 +3,7 @@
 #include "_Spolecny/CTorAc.h"
 #include "_Spolecny/CTorDwg.h"
 #include "_Spolecny/CTorPrevod.h"
+#include "_Utility/Kacena.h"
 #include "_Utility/CTorMultiTrubky.h"
 #include "Koty.h"
 
@@ -41,8 +42,8 @@ const std::vector<Prikaz>& PrikazyUtilit() {
         {"lt1", "lt1", 2, ZatimNic},
         {"mtcf", "mtcf", 2, ZatimNic},
         {"sp", "sp", 2, ZatimNic},
-        {"kac", "kac", 2, ZatimNic},
-        {"kace", "kace", 2, ZatimNic},
+        {"kac", "kac", 2, PrikazKac},
+        {"kace", "kace", 2, PrikazKace},
         {"ed", "ed", 2, ZatimNic},
         {"cmm", "cmm", 2, ZatimNic},
         {"vvs", "vvs", 2, ZatimNic},
