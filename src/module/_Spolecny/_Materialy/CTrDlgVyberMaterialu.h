@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unicode/uversion.h>
+
 #include "cad/ui/dialog.h"
 
 class CTorMaterial;
@@ -15,9 +17,9 @@ class CTorProfil;
 class CTorSezMaterialu;
 struct CTorMaterialAttr;
 
-namespace icu {
+U_NAMESPACE_BEGIN
 class Collator;
-}
+U_NAMESPACE_END
 
 // Which materials a dialog shows: locations (1 internal systems, 2 engineering
 // networks, 3 both) and purposes (one purpose bit, or 31 for all).
