@@ -297,14 +297,20 @@ TEST(ElevationMarkerKac, DescriptionAskedOrAbsolute) {
 
 TEST(ElevationMarkerKac, MultiLineDescriptionIsAnEmbeddedText) {
     Markers host;
-    host.run("kac", {"N", "check 315", "set 316 podlaha", "ok", "0,0", "^C"});
+    // A lower marker to the left: the embedded text follows its attribute, turned over.
+    host.run("kac", {"N", "check 315", "set 316 podlaha", "ok", "S", "L", "0,0", "^C"});
     const ObjectId marker = host.only();
     EXPECT_EQ(host.attribute(marker, "POPIS"), "podlaha");
-    const std::string failure = toru_test::checkWithEzdxf(host.db(), toru_test::processTempFolder("kac-mtext"),
-                                                          "insert = doc.modelspace().query('INSERT').first\n"
-                                                          "popis = insert.get_attrib('POPIS')\n"
-                                                          "assert popis.has_embedded_mtext_entity\n"
-                                                          "assert popis.plain_mtext() == 'podlaha', popis.plain_mtext()\n");
+    const std::string failure = toru_test::checkWithEzdxf(
+        host.db(), toru_test::processTempFolder("kac-mtext"),
+        "insert = doc.modelspace().query('INSERT').first\n"
+        "popis = insert.get_attrib('POPIS')\n"
+        "assert popis.has_embedded_mtext_entity\n"
+        "assert popis.plain_mtext() == 'podlaha', popis.plain_mtext()\n"
+        "mtext = popis.virtual_mtext_entity()\n"
+        "assert mtext.dxf.insert.isclose(popis.dxf.align_point), (mtext.dxf.insert, popis.dxf.align_point)\n"
+        "assert mtext.dxf.attachment_point == 3, mtext.dxf.attachment_point\n"
+        "assert mtext.dxf.insert.x < 0 and mtext.dxf.insert.y < -2.5, mtext.dxf.insert\n");
     EXPECT_EQ(failure, "");
 }
 
@@ -397,6 +403,17 @@ TEST(ElevationMarkerKac, LowerMarkerWithLeaderLeftIsDrawnFlipped) {
         "popis = insert.get_attrib('POPIS')\n"
         "assert popis.dxf.align_point.y < base_y, popis.dxf.align_point\n");
     EXPECT_EQ(failure, "");
+}
+
+TEST(ElevationMarkerKac, ABlockThatIsNotDynamicIsABrokenInstallation) {
+    Markers host;
+    ObjectId block;
+    ASSERT_EQ(db::addBlockDefinition(host.db(), "tr_kacena", 0, {}, block), Status::Ok);
+    const std::string transcript = host.run("kac", {"0,0", "^C"});
+    EXPECT_NE(transcript.find("nebo není dynamický blok - porušená instalace utilit"), std::string::npos) << transcript;
+    EXPECT_TRUE(host.markers().empty());
+    // The settings were written on the way out.
+    EXPECT_TRUE(host.hasRecord(L"ZNAMENKO"));
 }
 
 // ------------------------------------------------------------------ kace

@@ -67,6 +67,32 @@ void PrevedNaViceradkovy(cad::db::Attribute& atribut) {
     tags->emplace_back(44, 1.0);
 }
 
+// Places the embedded MTEXT of a multi-line attribute (open for write) where the
+// attribute stands, justified as it is: after the attribute was moved or turned over.
+void SrovnejVlozenyText(cad::db::Attribute& atribut) {
+    if (!atribut.isMTextAttribute()) return;
+    const bool zarovnany = atribut.horizontalMode() != cad::db::TextHorzMode::Left ||
+                           atribut.verticalMode() != cad::db::TextVertMode::Base;
+    const cad::db::Point3d misto = zarovnany ? atribut.alignmentPoint() : atribut.position();
+    const int pripojeni = PripojeniTextu(atribut);
+    const double uhel = atribut.rotation();
+    cad::dxf::Tags& tags = *atribut.mutableTags();
+    std::size_t i = 0;
+    while (i < tags.size() && tags[i].code != 101) ++i;
+    for (; i < tags.size(); ++i) {
+        const int kod = tags[i].code;
+        if ((kod == 10 || kod == 11) && i + 2 < tags.size()) {
+            const cad::db::Point3d bod = kod == 10 ? misto : cad::db::Point3d{std::cos(uhel), std::sin(uhel), 0.0};
+            tags[i] = cad::dxf::Tag(kod, bod.x);
+            tags[i + 1] = cad::dxf::Tag(kod + 10, bod.y);
+            tags[i + 2] = cad::dxf::Tag(kod + 20, bod.z);
+            i += 2;
+        } else if (kod == 71) {
+            tags[i] = cad::dxf::Tag(71, static_cast<std::int64_t>(pripojeni));
+        }
+    }
+}
+
 std::optional<ObjectId> AktualniMeritko(cad::db::Database& db) {
     cad::db::ScaleList seznam(db);
     const std::optional<cad::db::AnnotationScale> meritko = seznam.find(seznam.currentScale());
@@ -226,5 +252,13 @@ void CTorBlokRef::NastavDynVlastnosti(ObjectId reference, const std::map<std::ws
     }
     if (const Status s = dynamicka.setProperties(hodnoty); s != Status::Ok) {
         TOR_THROW_CODE(L"Nelze nastavit dynamické vlastnosti bloku", s);
+    }
+    // The evaluation places attributes by their definitions; multi-line ones carry
+    // their embedded text along.
+    ObjectPtr<cad::db::BlockReference> vlozena;
+    if (cad::db::openObject(vlozena, reference, OpenMode::ForRead) != Status::Ok) return;
+    for (const ObjectId& id : vlozena->attributeIds()) {
+        ObjectPtr<cad::db::Attribute> atribut;
+        if (cad::db::openObject(atribut, id, OpenMode::ForWrite) == Status::Ok) SrovnejVlozenyText(*atribut);
     }
 }
