@@ -143,7 +143,7 @@ TEST(MaterialSelection, OpeningChecksTheLowestPurposeAndShowsTheCurrentMaterial)
     Materials m;
     m.add(L"Alfa", kUmisteniZTI, kUrceniTlakKanalizace | kUrceniVoda, {11});
     CTorMaterial& beta = m.add(L"Beta", kUmisteniZTI, kUrceniVoda, {8, 11});
-    m.feed({"show", "cancel"});
+    m.feed({"show", "click 11050", "cancel"});
     const size_t from = m.transcript().size();
     VyberMaterial(m.seznam, {kUmisteniZTI, kUrceniTlakKanalizace | kUrceniVoda}, &beta);
     const std::string shown = m.transcript().substr(from);
@@ -156,6 +156,7 @@ TEST(MaterialSelection, OpeningChecksTheLowestPurposeAndShowsTheCurrentMaterial)
     // Beta's two profiles, the profile list disabled in material mode.
     EXPECT_NE(shown.find("4100 tree-list \"Profily\" = 2 rows"), std::string::npos);
     EXPECT_NE(shown.find("\"DN 50\""), std::string::npos);
+    EXPECT_NE(shown.find("/Materialy/Materiály - help.chm, topic 4"), std::string::npos);
 }
 
 TEST(MaterialSelection, OkNeedsARowAndADoubleClickChooses) {
@@ -429,6 +430,30 @@ TEST(MaterialEditing, LoadingFromAFileMergesOrReplaces) {
         const CTorMaterial& merged = *file->Najdi(L"Společný");
         EXPECT_EQ(DnIndices(merged), (std::vector<int>{11, 12}));
         EXPECT_FLOAT_EQ(merged.Drsnost(), std::string(c.answer) == "Ne" ? 0.01f : 2.0f);
+    }
+}
+
+TEST(MaterialEditing, StandardMaterialsReplaceOrJoinTheList) {
+    CTorSezMaterialu standard(&ProstrediModulu());
+    struct Case {
+        const char* answer;
+        bool keepsOwn;
+        bool loads;
+    };
+    const Case cases[] = {{"Vymazat stávající", false, true}, {"Přidat materiály", true, true},
+                          {"Zrušit načítání", true, false}};
+    for (const Case& c : cases) {
+        Materials m;
+        if (standard.Pocet() == 0) ASSERT_TRUE(standard.Nacti(true));
+        ASSERT_GT(standard.Pocet(), 0u);
+        m.add(L"Doma vlastní");
+        m.save();
+        m.edit({"click 11056", c.answer, "ok"});
+        SCOPED_TRACE(c.answer);
+        std::set<std::wstring> expected = c.loads ? Names(standard) : std::set<std::wstring>{};
+        if (c.keepsOwn) expected.insert(L"Doma vlastní");
+        EXPECT_EQ(Names(*m.readBack()), expected);
+        EXPECT_EQ(m.transcript().find(kVyjimka), std::string::npos);
     }
 }
 
