@@ -1994,6 +1994,38 @@ Status MLeader::setTextLocation(const Point3d& p) {
     return Status::Ok;
 }
 
+Vector3d MLeader::textDirection() const {
+    const Tag* t = findAt(1, 13);
+    if (!t) return {1, 0, 0};
+    std::size_t i = static_cast<std::size_t>(t - tags().data());
+    return readPoint(tags(), i, tags().size()).asVector();
+}
+
+Status MLeader::setTextDirection(const Vector3d& wcs) {
+    if (wcs.length() <= 0) return Status::InvalidInput;
+    const Tag* t = findAt(1, 13);
+    if (!t) return Status::KeyNotFound;
+    const std::size_t i = static_cast<std::size_t>(t - tags().data());
+    Tags* tags = mutableTags();
+    if (!tags) return Status::NotOpenForWrite;
+    const Vector3d direction = wcs.normal();
+    writePointAt(*tags, i, {direction.x, direction.y, direction.z});
+    // 42 is the content's rotation, kept in step with the direction.
+    setAt(1, 42, Tag(42, std::atan2(direction.y, direction.x)));
+    return Status::Ok;
+}
+
+ObjectId MLeader::textStyleId() const {
+    const Tag* t = findAt(1, 340);
+    return t && database() ? database()->idFromHandle(static_cast<std::uint64_t>(t->integer())) : ObjectId();
+}
+
+Status MLeader::setTextStyleId(ObjectId style) {
+    const Tag value(340, static_cast<std::int64_t>(style.handle()));
+    if (const Status s = setAt(1, 340, value); s != Status::Ok) return s;
+    return setAt(0, 343, Tag(343, static_cast<std::int64_t>(style.handle())));
+}
+
 double MLeader::textHeight() const {
     const Tag* t = findAt(1, 41);
     return t ? t->real() : 0.0;

@@ -578,6 +578,12 @@ public:
     Status setTextContents(std::string_view text);
     Point3d textLocation() const;
     Status setTextLocation(const Point3d& p);
+    // The x direction of the MTEXT content in WCS (its rotation follows it).
+    Vector3d textDirection() const;
+    Status setTextDirection(const Vector3d& wcs);
+    // The text style of the MTEXT content (the leader's own and its content's).
+    ObjectId textStyleId() const;
+    Status setTextStyleId(ObjectId style);
     double textHeight() const;
     Status setTextHeight(double height);
     // The vertices of the first leader line, arrow head first.
