@@ -6,6 +6,8 @@
 #include "_Spolecny/CTorPrevod.h"
 #include "_Utility/Kacena.h"
 #include "_Utility/CTorMultiTrubky.h"
+#include "_Utility/Modifikace.h"
+#include "_Utility/NactiBody.h"
 #include "Koty.h"
 
 namespace {
@@ -31,32 +33,32 @@ void SpustNastaveni() { ProvedSHlasenim(SpustDialogNastaveni); }
 
 const std::vector<Prikaz>& PrikazyUtilit() {
     static const std::vector<Prikaz> prikazy = {
-        {"ca", "ca", 2, ZatimNic},
-        {"ra", "ra", 2, ZatimNic},
-        {"rak", "rak", 2, ZatimNic},
-        {"mat", "mat", 2, ZatimNic},
-        {"z0", "jur", 2, ZatimNic},
-        {"kub", "kub", 2, ZatimNic},
-        {"tv", "tv", 2, ZatimNic},
+        {"ca", "ca", 2, PrikazCa},
+        {"ra", "ra", 2, PrikazRa},
+        {"rak", "rak", 2, PrikazRak},
+        {"mat", "mat", 2, PrikazMat},
+        {"z0", "jur", 2, PrikazZ0},
+        {"kub", "kub", 2, PrikazKub},
+        {"tv", "tv", 2, PrikazTv},
         {"ss", "ss", 2, ZatimNic},
         {"ssa", "ssa", 2, ZatimNic},
         {"lt1", "lt1", 2, ZatimNic},
-        {"mtcf", "mtcf", 2, ZatimNic},
+        {"mtcf", "mtcf", 2, PrikazMtcf},
         {"sp", "sp", 2, ZatimNic},
         {"kac", "kac", 2, PrikazKac},
         {"kace", "kace", 2, PrikazKace},
-        {"ed", "ed", 2, ZatimNic},
-        {"cmm", "cmm", 2, ZatimNic},
+        {"ed", "ed", 2, PrikazEd},
+        {"cmm", "cmm", 2, PrikazCmm},
         {"vvs", "vvs", 2, ZatimNic},
         {"vvvv", "vvvv", 2, ZatimNic},
         {"mut", "mut", 2, PrikazMultiTrubky},
         {"ko", "ko", 2, Ko},
         {"li", "li", 2, ZatimNic},
-        {"pro", "pro", 2, ZatimNic},
-        {"nactiGPS", "nactiGPS", 2, ZatimNic},
-        {"nactiJTSK", "nactiJTSK", 2, ZatimNic},
+        {"pro", "pro", 2, PrikazPro},
+        {"nactiGPS", "nactiGPS", 2, PrikazNactiGps},
+        {"nactiJTSK", "nactiJTSK", 2, PrikazNactiJtsk},
         {"ZobrazCTB", "ZobrazCTB", 2, ZobrazCTB},
-        {"CISTIVYSKY", "CISTIVYSKY", 2, ZatimNic},
+        {"CISTIVYSKY", "CISTIVYSKY", 2, PrikazCistiVysky},
         {"preved", "preved", 2, Preved},
         {"ram", "ram", 0, ZatimNic},
     };
