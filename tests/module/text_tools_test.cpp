@@ -230,6 +230,15 @@ TEST(TextToolsRa, TurnsTextsAlongTheReferenceReadably) {
 TEST(TextToolsRa, TurnsMTextMultileaderAndBlockWithItsAttributes) {
     Tools host;
     const ObjectId mtext = host.mtext({0, 0, 0}, "M");
+    const ObjectId leader = host.add(db::createNew<db::MLeader>("MULTILEADER"));
+    {
+        ObjectPtr<db::MLeader> l;
+        ASSERT_EQ(openObject(l, leader, OpenMode::ForWrite), Status::Ok);
+        l->setDatabaseDefaults(host.db());
+        l->setTextContents("L");
+        l->setTextHeight(1.0);
+        l->setLeader({{1, 8, 0}, {2, 9, 0}});
+    }
     const ObjectId plain = host.block("P");
     host.line({0, 0, 0}, {1, 0, 0}, plain);
     const ObjectId reference = host.insert(plain, {10, 0, 5}, 0.0);
@@ -253,6 +262,8 @@ TEST(TextToolsRa, TurnsMTextMultileaderAndBlockWithItsAttributes) {
 
     const db::Vector3d direction = host.open<db::MText>(mtext)->direction();
     EXPECT_NEAR(std::atan2(direction.y, direction.x), deg(30), 1e-9);
+    const db::Vector3d leaderDirection = host.open<db::MLeader>(leader)->textDirection();
+    EXPECT_NEAR(std::atan2(leaderDirection.y, leaderDirection.x), deg(30), 1e-9);
     auto insert = host.open<db::BlockReference>(reference);
     EXPECT_NEAR(insert->rotation(), deg(30), 1e-9);
     EXPECT_EQ(insert->position().z, 0.0);

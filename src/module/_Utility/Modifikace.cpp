@@ -537,6 +537,11 @@ struct PuvodniText {
     Point3d poloha;
 };
 
+bool JeText(ObjectId id) {
+    ObjectPtr<Entity> entita;
+    return openObject(entita, id, OpenMode::ForRead) == Status::Ok && (JeTyp(*entita, "TEXT") || JeTyp(*entita, "MTEXT"));
+}
+
 PuvodniText VezmiText(ObjectId id) {
     ObjectPtr<Entity> entita;
     if (openObject(entita, id, OpenMode::ForWrite) != Status::Ok) {
@@ -588,7 +593,8 @@ void Cmm() {
     if (Editor().getPoint(WideNaUtf8(L"\nZadej bod odkazu: "), bod) != InputStatus::Normal) return;
     const Point3d sipka = Editor().ucsToWorld(bod);
     SelectionSet vyber;
-    if (!VyberEntity(vyber, false, false, kTextNeboMText)) {
+    // The pick-first set may hold anything: only a TEXT or an MTEXT will do.
+    if (!VyberEntity(vyber, false, false, kTextNeboMText) || !JeText(vyber.name(0))) {
         TiskniText(L"\nChyba výběru...");
         return;
     }
