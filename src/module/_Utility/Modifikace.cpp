@@ -130,7 +130,12 @@ struct Vzor {
 std::optional<Vzor> CtiVzor(ObjectId id) {
     ObjectPtr<Entity> entita;
     if (openObject(entita, id, OpenMode::ForRead) != Status::Ok) return std::nullopt;
-    Vzor vzor{entita->color(), entita->layer(), entita->linetype(), entita->linetypeScale(), entita->lineweight()};
+    Vzor vzor;
+    vzor.barva = entita->color();
+    vzor.hladina = entita->layer();
+    vzor.typCary = entita->linetype();
+    vzor.meritkoCary = entita->linetypeScale();
+    vzor.tloustka = entita->lineweight();
     if (JeTyp(*entita, "TEXT")) {
         const auto& text = static_cast<const cad::db::Text&>(*entita);
         vzor.text = true;
