@@ -444,7 +444,9 @@ TEST(MaterialEditing, StandardMaterialsReplaceOrJoinTheList) {
                           {"Zrušit načítání", true, false}};
     for (const Case& c : cases) {
         Materials m;
-        if (standard.Pocet() == 0) ASSERT_TRUE(standard.Nacti(true));
+        if (standard.Pocet() == 0) {
+            ASSERT_TRUE(standard.Nacti(true));
+        }
         ASSERT_GT(standard.Pocet(), 0u);
         m.add(L"Doma vlastní");
         m.save();

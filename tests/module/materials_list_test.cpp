@@ -164,6 +164,20 @@ TEST(MaterialsList, WorkingCopyDiscardedAndAssignedBack) {
     EXPECT_TRUE(general.VymazMaterial(L"A"));
 }
 
+TEST(MaterialsList, DiscardedCopyEmptiedWhileInUseLeavesTheSlotsAlone) {
+    CTorSezMaterialu general;
+    addMaterial(general, L"A");
+    CTorMaterial* const original = general.Najdi(L"A");
+    CTorRef<CTorMaterial> current(original);
+    {
+        CTorSezMaterialu copy;
+        copy.PriradZ(general);
+        copy.Vyprazdni(true);  // the used copy of "A" is set aside, still registered
+        copy.ZapomenOdkazy();
+    }
+    EXPECT_EQ(current.get(), original);
+}
+
 // ---------------------------------------------------------------- merging by name
 
 TEST(MaterialsList, ReadingIntoAnEmptyListIsAPlainRead) {

@@ -166,7 +166,9 @@ TEST(PipeLabel, OffsetsGrowWithTheAnnotationScale) {
     LabelHost host;
     host.useMaterial(kPE);
     db::ScaleList scales(host.db());
-    if (!scales.find("1:50")) ASSERT_EQ(scales.add("1:50", 1, 50), Status::Ok);
+    if (!scales.find("1:50")) {
+        ASSERT_EQ(scales.add("1:50", 1, 50), Status::Ok);
+    }
     ASSERT_EQ(scales.setCurrentScale("1:50"), Status::Ok);
     host.addLine({0, 0, 0}, {1000, 0, 0});
     host.feed({"500,0", "600,-300", "110"});
