@@ -137,8 +137,6 @@ void CTorSezMaterialu::PriradZ(const CTorSezMaterialu& jiny) {
 
 void CTorSezMaterialu::ZapomenOdkazy() {
     for (auto& [nazev, material] : materialy_) material->ZapomenOdkazy();
-    // Materials set aside by Vyprazdni still carry the registrations they were copied with.
-    for (auto& material : odlozene_) material->ZapomenOdkazy();
 }
 
 void CTorSezMaterialu::PresmerujOdkazy() {
