@@ -1,6 +1,7 @@
 #include "CTorReactors.h"
 
 #include "_Spolecny/CTorAc.h"
+#include "_Utility/Ramecek.h"
 #include "cad/db/block.h"
 #include "cad/db/entities.h"
 #include "cad/editor/selection.h"
@@ -39,9 +40,7 @@ bool FiltrZprav(const cad::editor::WindowMessage& zprava) {
         const ObjectId prvni = vyber.name(0);
         if (prvni.objectType() != "INSERT") return false;
         if (NazevBloku(prvni).find("TORU_RAMECEK") == std::string::npos) return false;
-        // The frame edit comes with the frame tools; until then the click stays with the host.
-        TiskniText(L"\nÚprava výkresového rámečku zatím není k dispozici.");
-        return false;
+        return UpravRamecekPoklepem(prvni);
     } catch (const std::exception&) {
         return false;
     }
