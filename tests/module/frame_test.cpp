@@ -427,6 +427,21 @@ TEST(FrameCommand, ScaledByTheAnnotationScaleInModelSpaceOnly) {
     EXPECT_DOUBLE_EQ(host.reference(host.frames()[0]).scaleFactors().y, 50.0);
 }
 
+TEST(FrameCommand, UnscaledInTheLayoutsPaperSpace) {
+    Frames host;
+    ASSERT_EQ(db::ScaleList(host.db()).setCurrentScale("1:50"), Status::Ok);
+    host.run("CTAB", {"Layout1"});
+    host.run("ram", {"0,0", "ok"});
+    EXPECT_TRUE(host.frames().empty());
+    const auto* paper = dynamic_cast<const db::BlockTableRecord*>(host.db().objectAt(host.session.currentSpaceId()));
+    ASSERT_NE(paper, nullptr);
+    ASSERT_NE(paper->id(), host.db().modelSpaceId());
+    const std::vector<ObjectId> inPaper = paper->entityIds();
+    ASSERT_FALSE(inPaper.empty());
+    ASSERT_TRUE(JeRamecek(inPaper.back()));
+    EXPECT_EQ(host.reference(inPaper.back()).scaleFactors().x, 1.0);
+}
+
 TEST(FrameCommand, CancelledDialogAndNonPlanUcsDrawNothing) {
     Frames host;
     host.run("ram", {"0,0", "cancel"});
