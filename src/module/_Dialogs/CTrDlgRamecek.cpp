@@ -10,6 +10,7 @@
 #include "_Spolecny/CTorRegistry.h"
 #include "_Spolecny/CTorXRecord.h"
 #include "cad/editor/session.h"
+#include "cad/ui/text.h"
 
 namespace {
 
@@ -227,12 +228,10 @@ void CTrDlgRamecek::DoOvladacu() {
 
 bool CTrDlgRamecek::CtiCislo(int id, int od, int po, int& hodnota) {
     static const std::regex kCeleCislo("[-+]?[0-9]{1,9}");
-    std::string text = this->text(id);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.erase(0, 1);
+    const std::string text = cad::ui::text::trim(this->text(id));
     const bool cislo = std::regex_match(text, kCeleCislo);
-    if (cislo && std::stoi(text) >= od && std::stoi(text) <= po) {
-        hodnota = std::stoi(text);
+    if (const int precteno = cislo ? std::stoi(text) : 0; cislo && precteno >= od && precteno <= po) {
+        hodnota = precteno;
         return true;
     }
     const std::wstring zprava = cislo ? Formatuj(L"Zadejte celé číslo mezi %i a %i.", od, po) : L"Zadejte celé číslo.";
