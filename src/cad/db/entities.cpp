@@ -11,6 +11,7 @@
 #include "cad/db/names.h"
 #include "cad/db/object_types.h"
 #include "cad/db/symbol_table.h"
+#include "cad/db/xref.h"
 
 namespace cad::db {
 
@@ -1548,7 +1549,13 @@ void BlockReference::outline(Outline& out, int nesting) const {
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < columns; ++c) {
                 const Matrix3d toWcs = placed * Matrix3d::translation({c * dx, r * dy, 0}) * local;
-                appendBlockOutline(*db, block->id(), toWcs, nesting, true, out);
+                // An external reference shows the model space of its loaded drawing.
+                const Database* xref = block->isFromExternalReference() ? xrefDatabase(*db, block->id()) : nullptr;
+                if (xref) {
+                    appendBlockOutline(*xref, xref->modelSpaceId(), toWcs, nesting, true, out);
+                } else {
+                    appendBlockOutline(*db, block->id(), toWcs, nesting, true, out);
+                }
             }
         }
     }
