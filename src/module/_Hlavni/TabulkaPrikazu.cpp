@@ -6,8 +6,12 @@
 #include "_Spolecny/CTorPrevod.h"
 #include "_Utility/Kacena.h"
 #include "_Utility/CTorMultiTrubky.h"
+#include "_Utility/CTorSpojUsecky.h"
 #include "_Utility/Modifikace.h"
+#include "_Utility/ModifikaceTypuCar.h"
 #include "_Utility/NactiBody.h"
+#include "_Utility/VuvazozInfo.h"
+#include "_Utility/VuvazozVysky.h"
 #include "Koty.h"
 
 namespace {
@@ -40,20 +44,20 @@ const std::vector<Prikaz>& PrikazyUtilit() {
         {"z0", "jur", 2, PrikazZ0},
         {"kub", "kub", 2, PrikazKub},
         {"tv", "tv", 2, PrikazTv},
-        {"ss", "ss", 2, ZatimNic},
-        {"ssa", "ssa", 2, ZatimNic},
-        {"lt1", "lt1", 2, ZatimNic},
+        {"ss", "ss", 2, PrikazSs},
+        {"ssa", "ssa", 2, PrikazSsa},
+        {"lt1", "lt1", 2, PrikazLt1},
         {"mtcf", "mtcf", 2, PrikazMtcf},
-        {"sp", "sp", 2, ZatimNic},
+        {"sp", "sp", 2, PrikazSpojUsecky},
         {"kac", "kac", 2, PrikazKac},
         {"kace", "kace", 2, PrikazKace},
         {"ed", "ed", 2, PrikazEd},
         {"cmm", "cmm", 2, PrikazCmm},
-        {"vvs", "vvs", 2, ZatimNic},
-        {"vvvv", "vvvv", 2, ZatimNic},
+        {"vvs", "vvs", 2, PrikazVvs},
+        {"vvvv", "vvvv", 2, PrikazVvvv},
         {"mut", "mut", 2, PrikazMultiTrubky},
         {"ko", "ko", 2, Ko},
-        {"li", "li", 2, ZatimNic},
+        {"li", "li", 2, PrikazInfoEntity},
         {"pro", "pro", 2, PrikazPro},
         {"nactiGPS", "nactiGPS", 2, PrikazNactiGps},
         {"nactiJTSK", "nactiJTSK", 2, PrikazNactiJtsk},
