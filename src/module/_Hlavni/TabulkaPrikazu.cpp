@@ -7,6 +7,7 @@
 #include "_Utility/Kacena.h"
 #include "_Utility/CTorMultiTrubky.h"
 #include "_Utility/CTorSpojUsecky.h"
+#include "_Utility/Ramecek.h"
 #include "_Utility/Modifikace.h"
 #include "_Utility/ModifikaceTypuCar.h"
 #include "_Utility/NactiBody.h"
@@ -64,7 +65,7 @@ const std::vector<Prikaz>& PrikazyUtilit() {
         {"ZobrazCTB", "ZobrazCTB", 2, ZobrazCTB},
         {"CISTIVYSKY", "CISTIVYSKY", 2, PrikazCistiVysky},
         {"preved", "preved", 2, Preved},
-        {"ram", "ram", 0, ZatimNic},
+        {"ram", "ram", 0, PrikazRam},
     };
     return prikazy;
 }
