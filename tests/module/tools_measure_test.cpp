@@ -281,7 +281,9 @@ TEST(JoinLines, ToleranceFollowsTheDrawingUnits) {
         const ObjectId b = host.line({2 * length, c.offset, 0}, {3 * length, c.offset, 0});
         const std::string out = host.run("sp", {handles({a, b}), ""});
         EXPECT_EQ(host.open<db::Line>(a)->isErased(), c.joined) << c.offset << out;
-        if (!c.joined) EXPECT_TRUE(contains(out, "\nNebyly nalezeny žádné kolineární úsečky ke spojení")) << out;
+        if (!c.joined) {
+            EXPECT_TRUE(contains(out, "\nNebyly nalezeny žádné kolineární úsečky ke spojení")) << out;
+        }
     }
 }
 
@@ -467,7 +469,9 @@ struct Xref : Drawing {
         EXPECT_EQ(db::saveDatabase(*source, file), Status::Ok);
 
         db::ScaleList scales(db());
-        if (!scales.find("1:50")) EXPECT_EQ(scales.add("1:50", 1, 50), Status::Ok);
+        if (!scales.find("1:50")) {
+            EXPECT_EQ(scales.add("1:50", 1, 50), Status::Ok);
+        }
         EXPECT_EQ(scales.setCurrentScale("1:50"), Status::Ok);
         EXPECT_EQ(db::attachXref(db(), file, "podklad", false, xrefBlock), Status::Ok);
         reference = insert(xrefBlock, {100, 50, 0}, 2.0);

@@ -17,9 +17,7 @@
 
 namespace {
 
-// Commands whose work comes with later parts of the toolbox: registered, silent.
-void ZatimNic() {}
-
+// Registered and silent: what it should show was never settled.
 void ZobrazCTB() {}
 
 void Muset() { SpustNastaveni(); }

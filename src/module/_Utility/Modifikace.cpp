@@ -15,6 +15,7 @@
 #include "_Spolecny/CTorBaseNastav.h"
 #include "_Spolecny/CTorCmd.h"
 #include "_Spolecny/CTorDwg.h"
+#include "_Spolecny/CTorEntity.h"
 #include "_Spolecny/CTorException.h"
 #include "_Spolecny/CTorFunkce.h"
 #include "_Spolecny/CTorKatalogy.h"
@@ -53,50 +54,6 @@ ValueList Filtr(std::initializer_list<const char*> typy) {
     for (const char* typ : typy) filtr.push_back(Value::group(0, typ));
     if (typy.size() > 1) filtr.push_back(Value::group(-4, "or>"));
     return filtr;
-}
-
-// The kinds of the entity picker with their labels and filters.
-enum DruhEntity : int { kText = 1, kMText = 2, kTextNeboMText = 3, kMLeader = 4, kTexty = 7, kBlok = 8, kTextyABloky = 15 };
-
-struct Druh {
-    const wchar_t* popis;
-    ValueList filtr;
-};
-
-Druh PopisDruhu(DruhEntity druh) {
-    switch (druh) {
-        case kText: return {L"TEXT", Filtr({"TEXT"})};
-        case kMText: return {L"MTEXT", Filtr({"MTEXT"})};
-        case kTextNeboMText: return {L"TEXT nebo MTEXT", Filtr({"TEXT", "MTEXT"})};
-        case kMLeader: return {L"MULTILEADER", Filtr({"MULTILEADER"})};
-        case kTexty: return {L"TEXT, MTEXT nebo MultiODKAZ", Filtr({"TEXT", "MTEXT", "MULTILEADER"})};
-        case kBlok: return {L"referenci bloku", Filtr({"INSERT"})};
-        case kTextyABloky:
-            return {L"TEXT, MTEXT, MultiODKAZ nebo referenci bloku", Filtr({"TEXT", "MTEXT", "MULTILEADER", "INSERT"})};
-    }
-    return {L"", {}};
-}
-
-// The entity picker: the pick-first set (then cleared), else a selection of the
-// kind, asked again after a miss. Cancel fails; without prazdnyOk so do a refused
-// request, an error and an empty reply.
-bool VyberEntity(SelectionSet& vyber, bool prazdnyOk, bool vice, DruhEntity druh) {
-    cad::editor::Editor& editor = Editor();
-    if (editor.select(vyber, "_I") == InputStatus::Normal) {
-        editor.clearPickFirst();
-        return true;
-    }
-    const Druh popis = PopisDruhu(druh);
-    TiskniText(L"\nVyber %ls:", popis.popis);
-    while (true) {
-        const InputStatus stav = editor.select(vyber, vice ? "" : ":S", {}, popis.filtr);
-        if (stav == InputStatus::Normal) return true;
-        if (stav == InputStatus::Cancel) return false;
-        if (!prazdnyOk && (stav == InputStatus::Rejected || stav == InputStatus::Error || stav == InputStatus::None)) {
-            return false;
-        }
-        TiskniText(L"\nMusíte vybrat %ls!!!", popis.popis);
-    }
 }
 
 // A selection with a filter: the first prompt, then the repeat prompt after each
@@ -336,7 +293,7 @@ void Otoc(ObjectId id, double uhel, const Vector3d& smer) {
 void NatocTexty(bool kolmo) {
     SelectionSet vyber;
     const bool vice = NastaveniModulu().Prepinac(kVicenasobnyVyber);
-    if (!VyberEntity(vyber, true, vice, kTextyABloky)) {
+    if (!VyberEntitu(vyber, true, vice, kDruhVse)) {
         TiskniText(L"\nChyba výběru textu");
         return;
     }
@@ -498,7 +455,7 @@ bool PrepisText(Entity& entita, const std::function<std::wstring(std::wstring_vi
 
 void Tv() {
     SelectionSet vyber;
-    if (!VyberEntity(vyber, false, false, kTexty)) return;
+    if (!VyberEntitu(vyber, false, false, kDruhTextyAOdkazy)) return;
     ObjectPtr<Entity> entita;
     if (openObject(entita, vyber.name(0), OpenMode::ForWrite) != Status::Ok) return;
     PrepisText(*entita, VelkaPismena);
@@ -599,7 +556,7 @@ void Cmm() {
     const Point3d sipka = Editor().ucsToWorld(bod);
     SelectionSet vyber;
     // The pick-first set may hold anything: only a TEXT or an MTEXT will do.
-    if (!VyberEntity(vyber, false, false, kTextNeboMText) || !JeText(vyber.name(0))) {
+    if (!VyberEntitu(vyber, false, false, kDruhTexty) || !JeText(vyber.name(0))) {
         TiskniText(L"\nChyba výběru...");
         return;
     }
