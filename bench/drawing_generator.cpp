@@ -98,6 +98,19 @@ struct BlockDef {
     std::vector<std::string> attributes;  // tags of its attribute definitions
 };
 
+// The geometry of a rotated linear dimension along X, kept for its block.
+struct DimensionBlock {
+    BlockDef block;
+    double x1 = 0, x2 = 0, y = 0, lineY = 0, z = 0;
+};
+
+// Names of the older tools (what "preved" converts): layer and its linetype.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kOldLayers{{
+    {"zti-VODA-SV", "VODA_SV"}, {"zti-VODA-TUV", "ZTI-TUV"}, {"zti-KAN-V-PODL", "Continuous"},
+    {"zti-PLYN", "PLYNOVOD"}, {"zti-KOTY", "Continuous"}, {"ut-TOPNA", "Continuous"}}};
+constexpr std::array<std::string_view, 3> kOldLinetypes{"VODA_SV", "ZTI-TUV", "PLYNOVOD"};
+constexpr std::array<std::string_view, 3> kOldTextStyles{"TEXT-MH", "TEXT-020", "TEXT-NADPIS"};
+
 class Generator {
 public:
     explicit Generator(const DrawingRecipe& recipe) : recipe_(recipe), random_(recipe.seed) {}
@@ -125,11 +138,19 @@ private:
     void insert(Composer& c, std::uint64_t owner, bool paper, const BlockDef& block);
     void attribute(Composer& c, std::uint64_t owner, bool paper, std::string_view layer, double x, double y,
                    std::string_view tag, std::string_view value);
+    void dimension(Composer& c, std::uint64_t owner, bool paper, bool precise);
+    void dimensionBlock(Composer& c, const DimensionBlock& dimension);
+    void blockRecord(Composer& c, const BlockDef& block, std::uint64_t layout);
     void entity(Composer& c, std::size_t index, std::uint64_t owner, bool paper);
 
     const std::string& layer() { return layers_[static_cast<std::size_t>(random_.below(recipe_.layers))]; }
     double x(bool precise) { return precise ? random_.between(0, kWidth) : design(random_.between(0, kWidth)); }
     double y(bool precise) { return precise ? random_.between(0, kHeight) : design(random_.between(0, kHeight)); }
+    // Old drawings have half of their entities raised (a common fault "z0" repairs).
+    double z() { return recipe_.oldTools && random_.below(2) == 0 ? 1250.0 : 0.0; }
+    std::string_view textStyle() {
+        return recipe_.oldTools ? kOldTextStyles[static_cast<std::size_t>(random_.below(2))] : "Standard";
+    }
 
     DrawingRecipe recipe_;
     Random random_;
@@ -144,13 +165,17 @@ private:
     std::uint64_t modelLayout_ = 0, paperLayout_ = 0;
     BlockDef model_, paperSpace_;
     std::vector<BlockDef> definitions_;  // valve and label (with attributes), title block, arrow
+    std::vector<DimensionBlock> dimensions_;
 };
 
 void Generator::makeLayerNames() {
     static constexpr std::string_view kTrades[] = {"Voda", "Kanalizace", "Dešťová", "Plyn", "Topení",
                                                    "Kóty", "Popisy", "Stavba", "Zařizovací", "Osy"};
     layers_.push_back("0");
-    for (int i = 1; i < recipe_.layers; ++i) {
+    if (recipe_.oldTools) {
+        for (const auto& [name, linetype] : kOldLayers) layers_.emplace_back(name);
+    }
+    for (int i = static_cast<int>(layers_.size()); i < recipe_.layers; ++i) {
         std::string name(kTrades[static_cast<std::size_t>(i) % std::size(kTrades)]);
         name += '-';
         if (i < 10) name += '0';
@@ -238,7 +263,7 @@ void Generator::tables(Composer& c) {
     c.integer(76, 0), c.integer(77, 0), c.integer(78, 0), c.integer(281, 0), c.integer(65, 1);
     c.text(0, "ENDTAB");
 
-    tableHead(c, "LTYPE", ltypeTable_, 4);
+    tableHead(c, "LTYPE", ltypeTable_, recipe_.oldTools ? 4 + static_cast<int>(kOldLinetypes.size()) : 4);
     for (const std::string_view name : {"ByBlock", "ByLayer", "Continuous"}) {
         record("LTYPE", ltypeTable_, "AcDbLinetypeTableRecord", name);
         c.text(3, name == "Continuous" ? "Solid line" : "");
@@ -248,21 +273,38 @@ void Generator::tables(Composer& c) {
     c.text(3, "Dashed __ __ __ __ __ __ __ __ __ __ __ __ __ _");
     c.integer(72, 65), c.integer(73, 2), c.real(40, 19.05);
     c.real(49, 12.7), c.integer(74, 0), c.real(49, -6.35), c.integer(74, 0);
+    if (recipe_.oldTools) {
+        for (const std::string_view name : kOldLinetypes) {
+            record("LTYPE", ltypeTable_, "AcDbLinetypeTableRecord", name);
+            c.text(3, "old " + std::string(name));
+            c.integer(72, 65), c.integer(73, 2), c.real(40, 3.0);
+            c.real(49, 2.0), c.integer(74, 0), c.real(49, -1.0), c.integer(74, 0);
+        }
+    }
     c.text(0, "ENDTAB");
 
     tableHead(c, "LAYER", layerTable_, recipe_.layers);
     for (std::size_t i = 0; i < layers_.size(); ++i) {
         record("LAYER", layerTable_, "AcDbLayerTableRecord", layers_[i]);
         c.integer(62, static_cast<std::int64_t>(i % 255) + 1);
-        c.text(6, i % 7 == 3 ? "DASHED" : "Continuous");
+        std::string_view linetype = i % 7 == 3 ? "DASHED" : "Continuous";
+        if (recipe_.oldTools && i >= 1 && i <= kOldLayers.size()) linetype = kOldLayers[i - 1].second;
+        c.text(6, linetype);
         c.integer(370, -3);
     }
     c.text(0, "ENDTAB");
 
-    tableHead(c, "STYLE", styleTable_, 1);
+    tableHead(c, "STYLE", styleTable_, recipe_.oldTools ? 1 + static_cast<int>(kOldTextStyles.size()) : 1);
     record("STYLE", styleTable_, "AcDbTextStyleTableRecord", "Standard");
     c.real(40, 0), c.real(41, 1), c.real(50, 0), c.integer(71, 0), c.real(42, 2.5);
     c.text(3, "arial.ttf"), c.text(4, "");
+    if (recipe_.oldTools) {
+        for (const std::string_view name : kOldTextStyles) {
+            record("STYLE", styleTable_, "AcDbTextStyleTableRecord", name);
+            c.real(40, 0), c.real(41, 0.8), c.real(50, 0), c.integer(71, 0), c.real(42, 2.5);
+            c.text(3, "romans.shx"), c.text(4, "");
+        }
+    }
     c.text(0, "ENDTAB");
 
     tableHead(c, "VIEW", viewTable_, 0);
@@ -287,25 +329,27 @@ void Generator::tables(Composer& c) {
     ++objects_;
     c.text(0, "ENDTAB");
 
-    tableHead(c, "BLOCK_RECORD", blockTable_, static_cast<int>(2 + definitions_.size()));
-    const auto blockRecord = [&](const BlockDef& block, std::uint64_t layout) {
-        c.text(0, "BLOCK_RECORD");
-        c.handle(5, block.record);
-        c.handle(330, blockTable_);
-        c.text(100, "AcDbSymbolTableRecord");
-        c.text(100, "AcDbBlockTableRecord");
-        c.text(2, block.name);
-        c.handle(340, layout);
-        c.integer(70, 0);
-        c.integer(280, 1);
-        c.integer(281, 0);
-        ++objects_;
-    };
-    blockRecord(model_, modelLayout_);
-    blockRecord(paperSpace_, paperLayout_);
-    for (const BlockDef& block : definitions_) blockRecord(block, 0);
+    tableHead(c, "BLOCK_RECORD", blockTable_, static_cast<int>(2 + definitions_.size() + dimensions_.size()));
+    blockRecord(c, model_, modelLayout_);
+    blockRecord(c, paperSpace_, paperLayout_);
+    for (const BlockDef& block : definitions_) blockRecord(c, block, 0);
+    for (const DimensionBlock& dimension : dimensions_) blockRecord(c, dimension.block, 0);
     c.text(0, "ENDTAB");
     c.text(0, "ENDSEC");
+}
+
+void Generator::blockRecord(Composer& c, const BlockDef& block, std::uint64_t layout) {
+    c.text(0, "BLOCK_RECORD");
+    c.handle(5, block.record);
+    c.handle(330, blockTable_);
+    c.text(100, "AcDbSymbolTableRecord");
+    c.text(100, "AcDbBlockTableRecord");
+    c.text(2, block.name);
+    c.handle(340, layout);
+    c.integer(70, 0);
+    c.integer(280, 1);
+    c.integer(281, 0);
+    ++objects_;
 }
 
 void Generator::entityHead(Composer& c, std::string_view type, std::uint64_t handle, std::uint64_t owner,
@@ -401,22 +445,23 @@ void Generator::blocks(Composer& c) {
     blockContent(c, model_);
     blockContent(c, paperSpace_);
     for (const BlockDef& block : definitions_) blockContent(c, block);
+    for (const DimensionBlock& dimension : dimensions_) dimensionBlock(c, dimension);
     c.text(0, "ENDSEC");
 }
 
 void Generator::line(Composer& c, std::uint64_t owner, bool paper, bool precise) {
     entityHead(c, "LINE", newHandle(), owner, layer(), paper);
     c.text(100, "AcDbLine");
-    const double x0 = x(precise), y0 = y(precise);
-    c.point(10, x0, y0);
-    c.point(11, x0 + design(random_.between(-500, 500)), y0 + design(random_.between(-500, 500)));
+    const double x0 = x(precise), y0 = y(precise), z0 = z();
+    c.point(10, x0, y0, z0);
+    c.point(11, x0 + design(random_.between(-500, 500)), y0 + design(random_.between(-500, 500)), z0);
 }
 
 void Generator::circle(Composer& c, std::uint64_t owner, bool paper, bool precise) {
     entityHead(c, "CIRCLE", newHandle(), owner, layer(), paper);
     if (random_.below(4) == 0) c.integer(62, 1 + random_.below(254));
     c.text(100, "AcDbCircle");
-    c.point(10, x(precise), y(precise));
+    c.point(10, x(precise), y(precise), z());
     c.real(40, design(random_.between(5, 400)));
 }
 
@@ -429,6 +474,7 @@ void Generator::polyline(Composer& c, std::uint64_t owner, bool paper, bool prec
     c.integer(90, vertices);
     c.integer(70, closed ? 1 : 0);
     c.real(43, 0);
+    if (const double elevation = z(); elevation != 0.0) c.real(38, elevation);
     double px = x(precise), py = y(precise);
     for (int v = 0; v < vertices; ++v) {
         c.real(10, px);
@@ -444,24 +490,27 @@ void Generator::text(Composer& c, std::uint64_t owner, bool paper) {
                                                    "Stoupačka S1", "Kanalizační potrubí KG 125", "1.NP"};
     entityHead(c, "TEXT", newHandle(), owner, layer(), paper);
     c.text(100, "AcDbText");
-    c.point(10, design(random_.between(0, kWidth)), design(random_.between(0, kHeight)));
+    c.point(10, design(random_.between(0, kWidth)), design(random_.between(0, kHeight)), z());
     c.real(40, 2.5);
     c.text(1, kLabels[static_cast<std::size_t>(random_.below(static_cast<int>(std::size(kLabels))))]);
     if (random_.below(2) == 0) c.real(50, design(random_.between(0, 360)));
-    c.text(7, "Standard");
+    c.text(7, textStyle());
     c.text(100, "AcDbText");
 }
 
 void Generator::mtext(Composer& c, std::uint64_t owner, bool paper) {
     entityHead(c, "MTEXT", newHandle(), owner, layer(), paper);
     c.text(100, "AcDbMText");
-    c.point(10, design(random_.between(0, kWidth)), design(random_.between(0, kHeight)));
+    c.point(10, design(random_.between(0, kWidth)), design(random_.between(0, kHeight)), z());
     c.real(40, 3.5);
     c.real(41, 120);
     c.integer(71, 1);
     c.integer(72, 5);
-    c.text(1, "{\\fArial|b1|i0|c238|p34;Poznámka:}\\PPotrubí vést pod stropem, izolace 20 mm.\\PSpád 2 %.");
-    c.text(7, "Standard");
+    // An old drawing read in the wrong code page shows "è" for "č" and "ì" for "ě".
+    c.text(1, recipe_.oldTools
+                  ? "{\\fArial|b1|i0|c238|p34;Poznámka:}\\PPotrubí vést pod stropem, stoupaèky s tìsnìním.\\PSpád 2 %."
+                  : "{\\fArial|b1|i0|c238|p34;Poznámka:}\\PPotrubí vést pod stropem, izolace 20 mm.\\PSpád 2 %.");
+    c.text(7, textStyle());
     c.integer(73, 1);
     c.real(44, 1);
 }
@@ -486,8 +535,8 @@ void Generator::insert(Composer& c, std::uint64_t owner, bool paper, const Block
     c.text(100, "AcDbBlockReference");
     if (!block.attributes.empty()) c.integer(66, 1);
     c.text(2, block.name);
-    const double px = design(random_.between(0, kWidth)), py = design(random_.between(0, kHeight));
-    c.point(10, px, py);
+    const double px = design(random_.between(0, kWidth)), py = design(random_.between(0, kHeight)), pz = z();
+    c.point(10, px, py, pz);
     const double scale = 1 + random_.below(4);
     c.real(41, scale), c.real(42, scale), c.real(43, scale);
     if (random_.below(2) == 0) c.real(50, 90.0 * random_.below(4));
@@ -502,11 +551,72 @@ void Generator::insert(Composer& c, std::uint64_t owner, bool paper, const Block
     entityHead(c, "SEQEND", newHandle(), handle, entityLayer, paper);
 }
 
+void Generator::dimension(Composer& c, std::uint64_t owner, bool paper, bool precise) {
+    DimensionBlock d;
+    d.block.name = "*D" + std::to_string(dimensions_.size() + 1);
+    d.block.record = newHandle();
+    d.block.begin = newHandle();
+    d.block.end = newHandle();
+    d.x1 = x(precise);
+    d.x2 = d.x1 + design(random_.between(100, 3000));
+    d.y = y(precise);
+    d.lineY = d.y - 500;
+    d.z = z();
+    entityHead(c, "DIMENSION", newHandle(), owner, layer(), paper);
+    c.text(100, "AcDbDimension");
+    c.integer(280, 0);
+    c.text(2, d.block.name);
+    c.point(10, d.x2, d.lineY, d.z);
+    c.point(11, (d.x1 + d.x2) / 2, d.lineY + 150, d.z);
+    c.integer(70, 32);  // rotated, its block used by this dimension only
+    c.integer(71, 5);
+    c.real(42, d.x2 - d.x1);
+    c.text(3, "Standard");
+    c.text(100, "AcDbAlignedDimension");
+    c.point(13, d.x1, d.y, d.z);
+    c.point(14, d.x2, d.y, d.z);
+    c.real(50, 0);
+    c.text(100, "AcDbRotatedDimension");
+    dimensions_.push_back(std::move(d));
+}
+
+// What a CAD program draws for a linear dimension: two extension lines, the dimension line and its text.
+void Generator::dimensionBlock(Composer& c, const DimensionBlock& d) {
+    entityHead(c, "BLOCK", d.block.begin, d.block.record, "0", false);
+    c.text(100, "AcDbBlockBegin");
+    c.text(2, d.block.name);
+    c.integer(70, 1);
+    c.point(10, 0, 0);
+    c.text(3, d.block.name);
+    c.text(1, "");
+    const auto segment = [&](double x1, double y1, double x2, double y2) {
+        entityHead(c, "LINE", newHandle(), d.block.record, "0", false);
+        c.text(100, "AcDbLine");
+        c.point(10, x1, y1, d.z);
+        c.point(11, x2, y2, d.z);
+    };
+    segment(d.x1, d.y, d.x1, d.lineY - 100);
+    segment(d.x2, d.y, d.x2, d.lineY - 100);
+    segment(d.x1, d.lineY, d.x2, d.lineY);
+    entityHead(c, "MTEXT", newHandle(), d.block.record, "0", false);
+    c.text(100, "AcDbMText");
+    c.point(10, (d.x1 + d.x2) / 2, d.lineY + 150, d.z);
+    c.real(40, 250);
+    c.integer(71, 8);
+    char value[32];
+    const auto [end, ec] = std::to_chars(value, value + sizeof value, d.x2 - d.x1, std::chars_format::fixed, 0);
+    c.text(1, std::string_view(value, static_cast<std::size_t>(end - value)));
+    c.text(7, "Standard");
+    entityHead(c, "ENDBLK", d.block.end, d.block.record, "0", false);
+    c.text(100, "AcDbBlockEnd");
+}
+
 void Generator::entity(Composer& c, std::size_t index, std::uint64_t owner, bool paper) {
     const bool precise = index % 2 == 1;
     switch (index % 20) {
         case 0: case 3: case 6: case 9: case 12: case 15: case 18: line(c, owner, paper, precise); break;
-        case 1: case 7: case 13: case 19: circle(c, owner, paper, precise); break;
+        case 1: case 7: case 13: circle(c, owner, paper, precise); break;
+        case 19: dimension(c, owner, paper, precise); break;
         case 2: case 8: case 14: case 16: polyline(c, owner, paper, precise); break;
         case 4: case 10: text(c, owner, paper); break;
         case 5: mtext(c, owner, paper); break;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages toru builds and tests with, when they are missing.
 set -euo pipefail
-packages=(cmake g++ libicu-dev libgtest-dev libgmock-dev libbenchmark-dev python3-ezdxf librecad)
+packages=(cmake g++ libicu-dev libgtest-dev libgmock-dev libbenchmark-dev libdxflib-dev python3-ezdxf librecad)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,4 +1,5 @@
-// Writes a synthetic drawing: toru_make_drawing ENTITIES OUT.dxf
+// Writes a synthetic drawing: toru_make_drawing ENTITIES OUT.dxf [--old]
+// (--old: a drawing of the older tools, with the names and faults the conversion commands repair).
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -8,11 +9,12 @@
 
 int main(int argc, char** argv) {
     std::size_t entities = 0;
-    if (argc != 3 || std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), entities).ec != std::errc()) {
-        std::fprintf(stderr, "usage: toru_make_drawing ENTITIES OUT.dxf\n");
+    const bool oldTools = argc == 4 && std::string_view(argv[3]) == "--old";
+    if ((argc != 3 && !oldTools) || std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), entities).ec != std::errc()) {
+        std::fprintf(stderr, "usage: toru_make_drawing ENTITIES OUT.dxf [--old]\n");
         return 2;
     }
-    const toru::bench::GeneratedDrawing drawing = toru::bench::generateDrawing({.entities = entities});
+    const toru::bench::GeneratedDrawing drawing = toru::bench::generateDrawing({.entities = entities, .oldTools = oldTools});
     std::FILE* file = std::fopen(argv[2], "wb");
     if (!file) {
         std::perror(argv[2]);
