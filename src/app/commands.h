@@ -18,5 +18,6 @@ int shellCommand(const std::vector<std::string>& args);
 int infoCommand(const std::vector<std::string>& args);
 int regCommand(const std::vector<std::string>& args);
 int materialsCommand(const std::vector<std::string>& args);
+int renderCommand(const std::vector<std::string>& args);
 
 }  // namespace toru::app

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     if (command == "info") return toru::app::infoCommand(rest);
     if (command == "reg") return toru::app::regCommand(rest);
     if (command == "materials") return toru::app::materialsCommand(rest);
+    if (command == "render") return toru::app::renderCommand(rest);
     std::cerr << "toru: unknown command \"" << command << "\"\n";
     toru::app::printUsage(std::cerr);
     return 2;

@@ -220,7 +220,8 @@ void printUsage(std::ostream& out) {
            "  toru reg get HIVE\\KEY NAME\n"
            "  toru reg set HIVE\\KEY NAME TEXT | --binary HEX\n"
            "  toru reg delete HIVE\\KEY [NAME]\n"
-           "  toru materials list|show NAME|export OUT.json|import IN.json [--file F.trp]\n";
+           "  toru materials list|show NAME|export OUT.json|import IN.json [--file F.trp]\n"
+           "  toru render IN.dxf -o OUT.svg [--layout NAME] [--width PX]\n";
 }
 
 int runCommand(const std::vector<std::string>& args) {
