@@ -2,12 +2,15 @@
 // SVG and compared with the geometry, colours and dashes the drawing asks for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "cad/db/annotation.h"
 #include "cad/db/block.h"
 #include "cad/db/database.h"
 #include "cad/db/drawing_setup.h"
@@ -15,6 +18,7 @@
 #include "cad/db/factory.h"
 #include "cad/db/layer.h"
 #include "cad/db/linetype.h"
+#include "cad/db/styles.h"
 #include "cad/db/symbol_table.h"
 #include "cad/render/linetype_dasher.h"
 #include "cad/render/svg_renderer.h"
@@ -360,6 +364,138 @@ TEST_F(RenderTest, MultiLineTextDrawsItsLinesWithoutFormattingCodes) {
     // Attached at the bottom: the last line sits on the location, the first one line spacing above.
     EXPECT_NEAR(texts[1].number("y"), 0, kPx);
     EXPECT_NEAR(texts[0].number("y"), -2 * 5.0 / 3.0 * r.view.scale, kPx);
+}
+
+// Annotative objects in model space at the current scale 1:50: paper sizes × 50.
+class RenderAnnotative : public RenderTest {
+protected:
+    static constexpr double kFactor = 50.0;
+
+    void SetUp() override { ASSERT_EQ(ScaleList(*db).setCurrentScale("1:50"), Status::Ok); }
+
+    void makeAnnotative(ObjectId id) {
+        ObjectPtr<DbObject> object;
+        ASSERT_EQ(openObject(object, id, OpenMode::ForWrite), Status::Ok);
+        ASSERT_EQ(setAnnotative(*object, true), Status::Ok);
+    }
+
+    std::unique_ptr<Text> text(std::string_view contents, const Point3d& at, std::string_view style = "Standard") {
+        auto t = make<Text>("TEXT");
+        t->setTextString(contents);
+        t->setHeight(2.0);
+        t->setPosition(at);
+        t->setTextStyleName(style);
+        return t;
+    }
+
+    render::RenderResult drawLayout() {
+        render::RenderOptions options;
+        options.widthPx = 1000;
+        options.layout = "Layout1";
+        return render::renderSvg(*db, options);
+    }
+};
+
+// A text's height in drawing units and its anchor in picture pixels, read back from the SVG.
+struct ShownText {
+    double height;
+    double x, y;
+};
+ShownText shown(const Element& text, const render::ViewTransform& view) {
+    const std::vector<double> m = numbers(text.attributes.at("transform"));
+    const double stretch = std::hypot(m.at(2), m.at(3));  // across the baseline
+    return {text.number("font-size") * 0.72 * stretch / view.scale, m.at(4), m.at(5)};
+}
+
+const Element& textReading(const std::vector<Element>& texts, const std::string& contents) {
+    const auto it = std::find_if(texts.begin(), texts.end(), [&](const Element& e) { return e.text == contents; });
+    if (it == texts.end()) throw std::runtime_error("no text " + contents);
+    return *it;
+}
+
+TEST_F(RenderAnnotative, TextsGrowAboutTheirInsertionPointWhenTheyOrTheirStyleAreAnnotative) {
+    auto style = SymbolTableRecord::create(TableKind::TextStyle);
+    style->setName("ANNO");
+    ASSERT_EQ(setAnnotative(*style, true), Status::Ok);
+    addRecord(TableKind::TextStyle, std::move(style));
+    const ObjectId annotative = append(text("ENTITY", {0, 0, 0}));
+    makeAnnotative(annotative);
+    append(text("STYLE", {0, 500, 0}, "ANNO"));
+    append(text("PLAIN", {0, 1000, 0}));
+    append(line({0, 0, 0}, {2000, 2000, 0}));
+    const render::RenderResult r = draw();
+    const std::vector<Element> texts = elements(r.svg, "text");
+    const struct {
+        const char* contents;
+        Point3d at;
+        double height;
+    } cases[] = {{"ENTITY", {0, 0, 0}, 2.0 * kFactor}, {"STYLE", {0, 500, 0}, 2.0 * kFactor}, {"PLAIN", {0, 1000, 0}, 2.0}};
+    for (const auto& c : cases) {
+        const ShownText t = shown(textReading(texts, c.contents), r.view);
+        EXPECT_NEAR(t.height, c.height, 1e-2) << c.contents;
+        expectAt(r.view, c.at, t.x, t.y);
+    }
+}
+
+TEST_F(RenderAnnotative, BlockReferenceIsScaledAboutItsInsertionPointAndPaperSpaceIsNot) {
+    const ObjectId block = addBlock("MARK");
+    append(line({0, 0, 0}, {1, 2, 0}), block);
+    auto reference = make<BlockReference>("INSERT");
+    reference->setBlockTableRecord(block);
+    reference->setPosition({100, 100, 0});
+    makeAnnotative(append(std::move(reference)));
+    append(line({0, 0, 0}, {300, 300, 0}));
+    const render::RenderResult r = draw();
+    const std::vector<Element> lines = elements(r.svg, "line");
+    ASSERT_EQ(lines.size(), 2u);
+    expectAt(r.view, {100, 100, 0}, lines[0].number("x1"), lines[0].number("y1"));
+    expectAt(r.view, {150, 200, 0}, lines[0].number("x2"), lines[0].number("y2"));
+
+    // In a layout paper units are drawn as they are.
+    makeAnnotative(append(text("PAPER", {10, 10, 0}), db->paperSpaceId()));
+    const render::RenderResult paper = drawLayout();
+    ASSERT_TRUE(paper.error.empty()) << paper.error;
+    EXPECT_NEAR(shown(textReading(elements(paper.svg, "text"), "PAPER"), paper.view).height, 2.0, 1e-3);
+}
+
+TEST_F(RenderAnnotative, DimensionTextAndArrowsGrowWhileItsLineKeepsItsLength) {
+    const ObjectId styleId = db->recordId(TableKind::DimStyle, "Standard");
+    {
+        ObjectPtr<DimStyleTableRecord> style;
+        ASSERT_EQ(openObject(style, styleId, OpenMode::ForWrite), Status::Ok);
+        ASSERT_EQ(style->setDimReal(DimVar::DIMTXT, 2.0), Status::Ok);
+        ASSERT_EQ(style->setDimReal(DimVar::DIMASZ, 2.5), Status::Ok);
+    }
+    makeAnnotative(styleId);
+    auto dimension = make<AlignedDimension>("DIMENSION");
+    dimension->setXLine1Point({0, 0, 0});
+    dimension->setXLine2Point({1000, 0, 0});
+    dimension->setDimLinePoint({0, 400, 0});
+    const ObjectId id = append(std::move(dimension));
+    {
+        ObjectPtr<AlignedDimension> dim;
+        ASSERT_EQ(openObject(dim, id, OpenMode::ForWrite), Status::Ok);
+        ASSERT_EQ(rebuildDimensionBlock(*dim, dimensionStyleValues(*db, "Standard")), Status::Ok);
+    }
+    const render::RenderResult r = draw();
+    const ShownText t = shown(textReading(elements(r.svg, "text"), "1000.00"), r.view);
+    EXPECT_NEAR(t.height, 2.0 * kFactor, 1e-2);
+    // The dimension line runs between the extension lines at 400 as measured.
+    const std::vector<Element> lines = elements(r.svg, "line");
+    const auto dimensionLine = std::find_if(lines.begin(), lines.end(), [&](const Element& e) {
+        return std::abs(e.number("y1") - r.view.y({0, 400, 0})) < kPx && std::abs(e.number("y2") - e.number("y1")) < kPx;
+    });
+    ASSERT_NE(dimensionLine, lines.end());
+    EXPECT_NEAR(std::abs(dimensionLine->number("x2") - dimensionLine->number("x1")), 1000 * r.view.scale, kPx);
+    // Arrow heads 2.5 × 50 long: their fills span that along the line.
+    const std::vector<Element> fills = elements(r.svg, "path");
+    ASSERT_EQ(fills.size(), 2u);
+    const std::vector<double> arrow = numbers(fills[0].attributes.at("d"));
+    ASSERT_GE(arrow.size(), 6u);
+    const auto [low, high] = std::minmax({arrow[0], arrow[2], arrow[4]});
+    EXPECT_NEAR(high - low, 2.5 * kFactor * r.view.scale, kPx);
+    // The text sits above the line by the gap, both at the scale.
+    EXPECT_NEAR(r.view.y({0, 400, 0}) - t.y, 0.625 * kFactor * r.view.scale, 0.01);
 }
 
 TEST(RenderText, ControlCodesBecomeTheirCharacters) {

@@ -1792,25 +1792,11 @@ Status AlignedDimension::transformBy(const Matrix3d& m) {
     return Status::Ok;
 }
 
-Status rebuildDimensionBlock(AlignedDimension& dimension, const DimensionStyleValues& style) {
-    Database* db = dimension.database();
-    if (!db) return Status::NotInDatabase;
-    if (!dimension.isWriteEnabled()) return Status::NotOpenForWrite;
-    ObjectId blockId = dimension.blockId();
-    const auto* existing = peek<BlockTableRecord>(db, blockId);
-    if (!existing || !existing->isAnonymous()) {
-        if (const Status s = createAnonymousBlock(*db, "*D", blockId); s != Status::Ok) return s;
-        dimension.setString({AlignedDimension::kSubclass, 2}, peek<BlockTableRecord>(db, blockId)->name());
-    }
-    WriteAccess<BlockTableRecord> block(blockId);
-    if (block.status() != Status::Ok) return block.status();
-    for (const ObjectId& id : block->entityIds()) {
-        WriteAccess<Entity> old(id);
-        if (old.status() == Status::Ok) old->erase();
-    }
-
+DimensionGraphics buildDimensionGraphics(const AlignedDimension& dimension, const DimensionStyleValues& style) {
+    DimensionGraphics out;
+    const Database* db = dimension.database();
     const DimensionLayout l = layoutOf(dimension);
-    std::vector<std::unique_ptr<Entity>> parts;
+    std::vector<std::unique_ptr<Entity>>& parts = out.parts;
     const auto line = [&](const Point3d& a, const Point3d& b) {
         auto entity = createNew<Line>("LINE");
         entity->setStartPoint(a);
@@ -1858,15 +1844,15 @@ Status rebuildDimensionBlock(AlignedDimension& dimension, const DimensionStyleVa
         parts.push_back(std::move(arrow));
     }
     // The text, readable from below or from the right, above the line or centred on it.
-    const double measured = dimension.measurement();
-    const std::string text = formatMeasurement(measured, style, dimension.dimensionText());
+    const std::string text = formatMeasurement(dimension.measurement(), style, dimension.dimensionText());
     if (!text.empty()) {
         const Vector3d reading = (toward.x < -1e-9 || (std::abs(toward.x) <= 1e-9 && toward.y < 0)) ? -toward : toward;
         const Vector3d up = dimension.normal().cross(reading).normal();
         auto mtext = createNew<MText>("MTEXT");
         mtext->setContents(text);
         mtext->setTextHeight(style.textHeight);
-        mtext->setTextStyleName(db->recordId(TableKind::TextStyle, style.textStyle).isNull() ? "Standard" : style.textStyle);
+        const bool knownStyle = db && !db->recordId(TableKind::TextStyle, style.textStyle).isNull();
+        mtext->setTextStyleName(knownStyle ? style.textStyle : "Standard");
         mtext->setDirection(reading);
         mtext->setNormal(dimension.normal());
         if (!dimension.isUsingDefaultTextPosition()) {
@@ -1875,18 +1861,40 @@ Status rebuildDimensionBlock(AlignedDimension& dimension, const DimensionStyleVa
         } else if (style.textAbove != 0) {
             mtext->setAttachment(MText::kBottomCenter);
             mtext->setLocation(middle + up * style.textGap);
-            dimension.setPoint({AlignedDimension::kSubclass, 11},
-                               wcsToOcsPoint(middle + up * (style.textGap + style.textHeight / 2), dimension.normal()));
+            out.textMiddle = middle + up * (style.textGap + style.textHeight / 2);
         } else {
             mtext->setAttachment(MText::kMiddleCenter);
             mtext->setLocation(middle);
-            dimension.setPoint({AlignedDimension::kSubclass, 11}, wcsToOcsPoint(middle, dimension.normal()));
+            out.textMiddle = middle;
         }
         parts.push_back(std::move(mtext));
     }
-    dimension.setReal({AlignedDimension::kSubclass, 42}, measured);
-    for (auto& part : parts) {
-        part->setColor(Color::byBlock());
+    for (auto& part : parts) part->setColor(Color::byBlock());
+    return out;
+}
+
+Status rebuildDimensionBlock(AlignedDimension& dimension, const DimensionStyleValues& style) {
+    Database* db = dimension.database();
+    if (!db) return Status::NotInDatabase;
+    if (!dimension.isWriteEnabled()) return Status::NotOpenForWrite;
+    ObjectId blockId = dimension.blockId();
+    const auto* existing = peek<BlockTableRecord>(db, blockId);
+    if (!existing || !existing->isAnonymous()) {
+        if (const Status s = createAnonymousBlock(*db, "*D", blockId); s != Status::Ok) return s;
+        dimension.setString({AlignedDimension::kSubclass, 2}, peek<BlockTableRecord>(db, blockId)->name());
+    }
+    WriteAccess<BlockTableRecord> block(blockId);
+    if (block.status() != Status::Ok) return block.status();
+    for (const ObjectId& id : block->entityIds()) {
+        WriteAccess<Entity> old(id);
+        if (old.status() == Status::Ok) old->erase();
+    }
+    DimensionGraphics graphics = buildDimensionGraphics(dimension, style);
+    if (graphics.textMiddle) {
+        dimension.setPoint({AlignedDimension::kSubclass, 11}, wcsToOcsPoint(*graphics.textMiddle, dimension.normal()));
+    }
+    dimension.setReal({AlignedDimension::kSubclass, 42}, dimension.measurement());
+    for (auto& part : graphics.parts) {
         if (const Status s = block->appendEntity(std::move(part)); s != Status::Ok) return s;
     }
     return Status::Ok;

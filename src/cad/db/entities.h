@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -558,6 +559,16 @@ public:
     // Moves the graphics block's entities along.
     Status transformBy(const Matrix3d& m) override;
 };
+
+// A dimension's graphics as rebuildDimensionBlock makes them, built apart from
+// the drawing (neither the dimension nor its block changes): extension lines,
+// dimension line, arrows or ticks and the text, coloured by block. textMiddle:
+// where the text's middle lands when the dimension places it itself.
+struct DimensionGraphics {
+    std::vector<std::unique_ptr<Entity>> parts;
+    std::optional<Point3d> textMiddle;
+};
+DimensionGraphics buildDimensionGraphics(const AlignedDimension& dimension, const DimensionStyleValues& style);
 
 // (Re)builds the anonymous *D block of the dimension's graphics: extension
 // lines, dimension line, arrows or ticks and the text. Needs the dimension

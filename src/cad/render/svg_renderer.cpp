@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "cad/db/annotation.h"
 #include "cad/db/block.h"
 #include "cad/db/color_palette.h"
 #include "cad/db/dictionary.h"
@@ -95,6 +96,10 @@ struct Frame {
     Inherited block;
     int depth = 0;
     int clip = -1;
+    // Drawing units per paper unit that annotative objects are drawn at: the
+    // current annotation scale in model space, 1 in paper space and inside
+    // blocks (their references carry the scale).
+    double annotation = 1.0;
 };
 
 struct LayerInfo {
@@ -129,6 +134,15 @@ const T* peek(const db::Database& db, db::ObjectId id) {
     const db::DbObject* object = db.objectAt(id);
     if (!object || object->isErased()) return nullptr;
     return dynamic_cast<const T*>(object);
+}
+
+// Drawing units per paper unit of the drawing's current annotation scale; 1 without one.
+double currentAnnotationScale(const db::Database& db) {
+    // The scale list is only read here; it takes the drawing as writable for its editing members.
+    const db::ScaleList list(const_cast<db::Database&>(db));
+    const std::optional<db::AnnotationScale> scale = list.find(list.currentScale());
+    if (!scale || !(scale->paperUnits > 0) || !(scale->drawingUnits > 0)) return 1.0;
+    return scale->drawingUnits / scale->paperUnits;
 }
 
 // --- collecting ------------------------------------------------------------
@@ -171,6 +185,32 @@ private:
     std::unordered_map<std::string, std::optional<std::pair<std::vector<db::LinetypeDash>, double>>> linetypes_;
 
     void leaveOut(const std::string& what) { ++leftOut_[what]; }
+
+    bool isAnnotativeRecord(db::TableKind kind, const std::string& name) const {
+        const auto* record = peek<db::DbObject>(db_, db_.recordId(kind, name));
+        return record && db::isAnnotative(*record);
+    }
+
+    // The factor the entity is drawn at: the frame's annotation scale when the
+    // entity, its block or its style is annotative, otherwise 1.
+    double annotationFactor(const db::Entity& entity, const Frame& frame) const {
+        if (frame.annotation == 1.0) return 1.0;
+        bool annotative = db::isAnnotative(entity);
+        if (const auto* reference = dynamic_cast<const db::BlockReference*>(&entity)) {
+            const auto* block = peek<db::BlockTableRecord>(db_, reference->blockTableRecord());
+            annotative = annotative || (block && db::isAnnotative(*block));
+        } else if (const auto* text = dynamic_cast<const db::Text*>(&entity)) {
+            annotative = annotative || isAnnotativeRecord(db::TableKind::TextStyle, text->textStyleName());
+        } else if (const auto* mtext = dynamic_cast<const db::MText*>(&entity)) {
+            annotative = annotative || isAnnotativeRecord(db::TableKind::TextStyle, mtext->textStyleName());
+        } else if (const auto* dimension = dynamic_cast<const db::AlignedDimension*>(&entity)) {
+            annotative = annotative || isAnnotativeRecord(db::TableKind::DimStyle, dimension->dimensionStyleName());
+        } else if (const auto* leader = dynamic_cast<const db::MLeader*>(&entity)) {
+            const auto* style = peek<db::DbObject>(db_, leader->styleId());
+            annotative = annotative || (style && db::isAnnotative(*style));
+        }
+        return annotative ? frame.annotation : 1.0;
+    }
 
     const LayerInfo& layer(const std::string& name) {
         const std::string key = lower(name);
@@ -261,7 +301,16 @@ private:
         const auto* reference = dynamic_cast<const db::BlockReference*>(&entity);
         if (info.frozen || (info.off && !reference)) return;
         const Resolved r = resolve(entity, layerName, frame);
-        if (reference) return drawReference(*reference, r, frame);
+        if (reference) {
+            const double k = annotationFactor(*reference, frame);
+            if (k == 1.0) return drawReference(*reference, r, frame);
+            // Scaled about the insertion point, its attributes with it.
+            const Vector3d at = reference->position().asVector();
+            Frame scaled = frame;
+            scaled.toWcs = frame.toWcs * Matrix3d::translation(at) * Matrix3d::scaling(k) * Matrix3d::translation(-at);
+            scaled.annotation = 1.0;
+            return drawReference(*reference, r, scaled);
+        }
         if (const auto* dimension = dynamic_cast<const db::AlignedDimension*>(&entity)) return drawDimension(*dimension, r, frame);
         if (const auto* leader = dynamic_cast<const db::MLeader*>(&entity)) return drawLeader(*leader, r, frame);
         if (const auto* definition = dynamic_cast<const db::AttributeDefinition*>(&entity)) {
@@ -326,7 +375,20 @@ private:
         }
     }
 
+    // An annotative dimension's graphics regenerated with its sizes at the annotation scale.
+    void drawScaledDimension(const db::AlignedDimension& dimension, double k, const Resolved& r, const Frame& frame) {
+        db::DimensionStyleValues style = db::dimensionStyleValues(db_, dimension.dimensionStyleName());
+        for (double* size : {&style.arrowSize, &style.extensionOffset, &style.extensionExtend, &style.dimLineExtend,
+                             &style.textHeight, &style.tickSize, &style.textGap}) {
+            *size *= k;
+        }
+        const db::DimensionGraphics graphics = db::buildDimensionGraphics(dimension, style);
+        const Frame child = childFrame(frame, frame.toWcs, r);
+        for (const auto& part : graphics.parts) drawEntity(*part, child);
+    }
+
     void drawDimension(const db::AlignedDimension& dimension, const Resolved& r, const Frame& frame) {
+        if (const double k = annotationFactor(dimension, frame); k != 1.0) return drawScaledDimension(dimension, k, r, frame);
         const db::ObjectId blockId = dimension.blockId();
         if (peek<db::BlockTableRecord>(db_, blockId)) {
             const db::Field insert{db::AlignedDimension::kSubclass, 12};
@@ -349,6 +411,7 @@ private:
     }
 
     void drawLeader(const db::MLeader& leader, const Resolved& r, const Frame& frame) {
+        const double k = annotationFactor(leader, frame);
         const std::vector<Point3d> vertices = leader.leaderLineVertices();
         db::Outline outline;
         leader.outline(outline, 0);
@@ -358,13 +421,13 @@ private:
             line.chains.push_back(outline.chains.front());
             addOutline(line, r.pen, frame, false);
             const std::vector<Point3d>& chain = outline.chains.front();
-            if (chain.size() > 1) addArrow(chain[0], chain[1], leader.arrowHeadSize(), r.pen, frame);
+            if (chain.size() > 1) addArrow(chain[0], chain[1], leader.arrowHeadSize() * k, r.pen, frame);
         }
         if (leader.contentType() == db::MLeader::kBlockContent) leaveOut("MULTILEADER block content");
         if (leader.contentType() != db::MLeader::kMTextContent) return;
         const Vector3d x = leader.textDirection().length() > 0 ? leader.textDirection().normal() : Vector3d{1, 0, 0};
         addTextLines(plainMTextLines(leader.textContents()), leader.textLocation(), x, Vector3d{0, 0, 1}.cross(x),
-                     leader.textHeight(), db::MText::kTopLeft, 1.0, r.pen, frame);
+                     leader.textHeight() * k, db::MText::kTopLeft, 1.0, r.pen, frame);
     }
 
     // A closed filled arrow head with its tip at tip, pointing away from from.
@@ -382,7 +445,8 @@ private:
 
     void drawText(const db::Text& text, const std::string& contents, const Resolved& r, const Frame& frame) {
         const auto* attribute = dynamic_cast<const db::AttributeBase*>(&text);
-        const double h = text.height();
+        // An annotative text grows about its anchor point (the alignment points of fitted text stay).
+        const double h = text.height() * annotationFactor(text, frame);
         const Vector3d n = text.normal();
         Point3d origin = text.position();
         double rotation = text.rotation();
@@ -418,7 +482,8 @@ private:
     void drawMText(const db::MText& mtext, const Resolved& r, const Frame& frame) {
         const Vector3d n = mtext.normal();
         const Vector3d x = mtext.direction().length() > 0 ? mtext.direction().normal() : Vector3d{1, 0, 0};
-        addTextLines(plainMTextLines(mtext.contents()), mtext.location(), x, n.cross(x).normal(), mtext.textHeight(),
+        addTextLines(plainMTextLines(mtext.contents()), mtext.location(), x, n.cross(x).normal(),
+                     mtext.textHeight() * annotationFactor(mtext, frame),
                      mtext.attachment(), mtext.getReal({db::MText::kSubclass, 44}, 1.0), r.pen, frame);
     }
 
@@ -727,7 +792,9 @@ RenderResult renderSvg(const db::Database& db, const RenderOptions& options) {
     Collector collector(db, result.leftOut);
     const bool model = options.layout.empty() || lower(options.layout) == "model";
     if (model) {
-        collector.drawBlock(db.modelSpaceId(), Frame{});
+        Frame model;
+        model.annotation = currentAnnotationScale(db);
+        collector.drawBlock(db.modelSpaceId(), model);
     } else {
         const db::ObjectId block = layoutBlock(db, options.layout);
         if (block.isNull()) {
