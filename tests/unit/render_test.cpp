@@ -20,9 +20,9 @@
 #include "cad/db/linetype.h"
 #include "cad/db/styles.h"
 #include "cad/db/symbol_table.h"
+#include "cad/db/text_codes.h"
 #include "cad/render/linetype_dasher.h"
 #include "cad/render/svg_renderer.h"
-#include "cad/render/text_format.h"
 
 using namespace cad::db;
 namespace render = cad::render;
@@ -499,8 +499,8 @@ TEST_F(RenderAnnotative, DimensionTextAndArrowsGrowWhileItsLineKeepsItsLength) {
 }
 
 TEST(RenderText, ControlCodesBecomeTheirCharacters) {
-    EXPECT_EQ(render::plainText("%%c20 %%d %%p5 100%%%"), "\u230020 \u00b0 \u00b15 100%");
-    EXPECT_EQ(render::plainMTextLines("a\\~b\\Pc\\\\d"), (std::vector<std::string>{"a b", "c\\d"}));
+    EXPECT_EQ(cad::db::plainText("%%c20 %%d %%p5 100%%%"), "\u230020 \u00b0 \u00b15 100%");
+    EXPECT_EQ(cad::db::plainMTextLines("a\\~b\\Pc\\\\d"), (std::vector<std::string>{"a b", "c\\d"}));
 }
 
 }  // namespace

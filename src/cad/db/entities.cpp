@@ -11,6 +11,7 @@
 #include "cad/db/names.h"
 #include "cad/db/object_types.h"
 #include "cad/db/symbol_table.h"
+#include "cad/db/text_codes.h"
 #include "cad/db/xref.h"
 
 namespace cad::db {
@@ -64,71 +65,8 @@ std::size_t characterCount(std::string_view text) {
 }
 
 // TEXT strings: "%%c", "%%d", "%%p" and "%%nnn" are one character, "%%u" and "%%o" none.
-std::size_t textCharacters(std::string_view text) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text.substr(i, 2) == "%%" && i + 2 < text.size()) {
-            const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 2])));
-            if (c == 'u' || c == 'o') {
-                i += 3;
-                continue;
-            }
-            if (std::isdigit(static_cast<unsigned char>(c))) {
-                i += 2;
-                for (int digits = 0; digits < 3 && i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++digits) ++i;
-                ++count;
-                continue;
-            }
-            i += 3;
-            ++count;
-            continue;
-        }
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
-        ++i;
-    }
-    return count;
-}
+std::size_t textCharacters(std::string_view text) { return characterCount(plainText(text)); }
 
-// The lines of MTEXT contents without their formatting codes, for sizing a box.
-std::vector<std::string> plainMTextLines(std::string_view text) {
-    std::vector<std::string> lines(1);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '{' || c == '}') continue;
-        if (c == '\n') {
-            lines.emplace_back();
-            continue;
-        }
-        if (c != '\\' || i + 1 >= text.size()) {
-            lines.back() += c;
-            continue;
-        }
-        const char code = text[++i];
-        switch (code) {
-            case 'P': lines.emplace_back(); break;
-            case '~': lines.back() += ' '; break;
-            case '\\': case '{': case '}': lines.back() += code; break;
-            case 'A': case 'C': case 'c': case 'F': case 'f': case 'H': case 'h': case 'Q': case 'q':
-            case 'T': case 't': case 'W': case 'w': case 'p': {
-                const std::size_t end = text.find(';', i);
-                i = end == std::string_view::npos ? text.size() : end;
-                break;
-            }
-            case 'S': {
-                // A stack: its parts side by side are wider than the stack; good enough for a box.
-                const std::size_t end = text.find(';', i);
-                const std::string_view stack = text.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1);
-                for (const char s : stack) {
-                    if (s != '^' && s != '/' && s != '#') lines.back() += s;
-                }
-                i = end == std::string_view::npos ? text.size() : end;
-                break;
-            }
-            default: break;  // \L \l \O \o \K \k and unknown codes draw nothing
-        }
-    }
-    return lines;
-}
 
 // A filled text box: local rectangle (x0, y0, width, height) sheared by the
 // oblique angle, rotated and placed at the origin of a plane mapped to WCS.

@@ -19,7 +19,7 @@
 #include "cad/db/linetype.h"
 #include "cad/db/styles.h"
 #include "cad/render/linetype_dasher.h"
-#include "cad/render/text_format.h"
+#include "cad/db/text_codes.h"
 
 namespace cad::render {
 
@@ -27,6 +27,8 @@ namespace {
 
 using db::Conic;
 using db::Matrix3d;
+using db::plainMTextLines;
+using db::plainText;
 using db::Point3d;
 using db::Vector3d;
 

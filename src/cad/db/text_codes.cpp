@@ -1,9 +1,9 @@
-#include "cad/render/text_format.h"
+#include "cad/db/text_codes.h"
 
 #include <cctype>
 #include <cstdint>
 
-namespace cad::render {
+namespace cad::db {
 
 namespace {
 
@@ -108,4 +108,4 @@ std::vector<std::string> plainMTextLines(std::string_view text) {
     return lines;
 }
 
-}  // namespace cad::render
+}  // namespace cad::db

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cad::render {
+namespace cad::db {
 
 // The lines of MTEXT contents (split at \P and new lines), formatting removed;
 // stacks show as "a/b".
@@ -15,4 +15,4 @@ std::vector<std::string> plainMTextLines(std::string_view contents);
 // A single-line text with %%c, %%d, %%p and %%nnn replaced and the %%u/%%o toggles removed.
 std::string plainText(std::string_view text);
 
-}  // namespace cad::render
+}  // namespace cad::db
