@@ -79,6 +79,49 @@ def test_join_lines(suite, toru, module):
                 and close(lines[1][0], (0, 100, 0)) and close(lines[1][1], (300, 130, 0)), str(lines))
 
 
+def test_slope(suite, toru, module):
+    doc = new_drawing()
+    block = doc.blocks.new("SACHTA")
+    block.add_circle((0, 0), 500)
+    for x, bottom in ((0, "242.50"), (10000, "242.40")):
+        doc.modelspace().add_blockref("SACHTA", (x, 0)).add_attrib("DNO", bottom, (x, 0))
+    _, transcript = run_script(suite, toru, module, "slope", ["vvvv", "500,0", "10500,0", ""], doc)
+    shows(suite, "slope", transcript,
+          ["\nPočátek 242.50 [m], konec 242.40 [m], vzdálenost 10.000 [m], spád [‰] 10.00"])
+
+
+def scaled_lines():
+    """A red line with linetype scale 4 in model space, in a layout and in a block; LTSCALE 7."""
+    doc = new_drawing()
+    doc.header["$LTSCALE"] = 7.0
+    block = doc.blocks.new("DETAIL")
+    for layout in (doc.modelspace(), doc.layouts.get("Layout1"), block):
+        layout.add_line((0, 0), (10, 0), dxfattribs={"ltscale": 4.0, "color": 1, "lineweight": 50})
+    return doc
+
+
+def line_scales(doc):
+    layouts = (doc.modelspace(), doc.layouts.get("Layout1"), doc.blocks.get("DETAIL"))
+    return [(e.dxf.ltscale, e.dxf.color, e.dxf.lineweight) for layout in layouts for e in layout.query("LINE")]
+
+
+def test_linetype_scales(suite, toru, module):
+    saved, transcript = run_script(suite, toru, module, "lt1", ["lt1"], scaled_lines())
+    if saved is not None:
+        shows(suite, "lt1", transcript, ["\nNastavuji LTScale na 1, MSLTScale na 1",
+                                         "\nZměněno 3 entit, nešlo změnit 0 entit (celkem otevřeno 3 entit)"])
+        # Default switches: colour and lineweight by layer as well.
+        suite.check("lt1: every line at scale 1, colour and lineweight by layer",
+                    line_scales(saved) == [(1.0, 256, -1)] * 3 and saved.header["$LTSCALE"] == 1.0,
+                    str(line_scales(saved)))
+    saved, transcript = run_script(suite, toru, module, "ssa", ["ssa", "0.5"], scaled_lines())
+    if saved is not None:
+        shows(suite, "ssa", transcript, ["\nZměněno 3 entit"])
+        suite.check("ssa: every line's scale times the factor, LTSCALE kept",
+                    [scale for scale, _, _ in line_scales(saved)] == [2.0] * 3 and saved.header["$LTSCALE"] == 7.0,
+                    str(line_scales(saved)))
+
+
 def test_xref_repair(suite, toru, module):
     ref = new_drawing()
     ref.header["$LTSCALE"] = 10.0  # MSLTSCALE is on (missing) and the scale 1:1
@@ -148,4 +191,5 @@ def test_entity_in_block(suite, toru, module):
 
 
 if __name__ == "__main__":
-    sys.exit(run_suite("toru-tools-", [test_manhole_depth, test_join_lines, test_xref_repair, test_entity_in_block]))
+    sys.exit(run_suite("toru-tools-", [test_manhole_depth, test_slope, test_join_lines, test_linetype_scales,
+                                       test_xref_repair, test_entity_in_block]))
