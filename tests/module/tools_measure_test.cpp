@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -322,6 +324,89 @@ TEST(JoinLines, FarthestPairIsTheFirstFound) {
     const auto [c, d] = NejvzdalenejsiBody({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}});
     EXPECT_EQ(c, (Point3d{10, 0, 0}));  // (10,0)-(0,10) is met before its mirror
     EXPECT_EQ(d, (Point3d{0, 10, 0}));
+}
+
+// Random drawings with many near-tolerance pairs: the index finds exactly the rule's groups.
+std::vector<CTorLine> randomLines(unsigned seed, double tolerance, bool mixedTolerances) {
+    std::mt19937 random(seed);
+    const auto uniform = [&](double from, double to) { return std::uniform_real_distribution<double>(from, to)(random); };
+    const auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    // Far from the origin as surveyed drawings are, in half of them.
+    const Point3d origin = seed % 2 ? Point3d{-7.4e5 * tolerance / 0.02, -1.04e6 * tolerance / 0.02, 0} : Point3d{};
+    const double extent = 500 * tolerance;
+    std::vector<CTorLine> lines;
+    const auto add = [&](Point3d a, Point3d b) {
+        const double t = mixedTolerances && pick(3) == 0 ? tolerance * 0.5 : tolerance;
+        lines.emplace_back(ObjectId(), origin + a.asVector(), origin + b.asVector(), t);
+    };
+    for (int k = 0; k < 600; ++k) {
+        const Point3d a{uniform(-extent, extent), uniform(-extent, extent), uniform(-5, 5)};
+        const double angle = pick(4) == 0 ? pick(4) * std::acos(0.0) + uniform(-1e-4, 1e-4) : uniform(0, 6.3);
+        const double length = pick(3) == 0 ? uniform(1.001, 3) * tolerance : uniform(3, 200) * tolerance;
+        const db::Vector3d dir{std::cos(angle), std::sin(angle), 0};
+        const db::Vector3d normal{-dir.y, dir.x, 0};
+        add(a, a + dir * length);
+        // Companions of this line: on it, beside it just inside or just outside the
+        // tolerance, turned a little, reversed, chained by parallels 0.6 tolerance apart.
+        const int companions = pick(4);
+        for (int c = 0; c < companions; ++c) {
+            const double along = uniform(-3, 3) * length;
+            const double piece = uniform(1.01, 50) * tolerance;
+            const double side = (pick(2) ? 1 : -1) * tolerance;
+            double off1 = 0, off2 = 0;
+            switch (pick(7)) {
+                case 0: break;
+                case 1: off1 = off2 = side * (1 - 1e-9); break;
+                case 2: off1 = off2 = side * (1 + 1e-9); break;
+                case 3: off1 = 0, off2 = side * uniform(0.999, 1.001); break;
+                case 4: off1 = -side * 0.6 * pick(3), off2 = off1; break;
+                case 5: off1 = -side * (1 - 1e-9), off2 = side * (1 - 1e-9); break;  // across, steepest
+                default: off1 = side * 0.6 * (1 + pick(3)), off2 = off1; break;
+            }
+            Point3d p = a + dir * along + normal * off1;
+            Point3d q = a + dir * (along + piece) + normal * off2;
+            if (pick(2)) std::swap(p, q);
+            add(p, q);
+        }
+    }
+    std::shuffle(lines.begin(), lines.end(), random);
+    return lines;
+}
+
+TEST(JoinLines, IndexFindsTheGroupsOfThePairwiseRule) {
+    struct Case {
+        double tolerance;
+        bool mixed;
+    };
+    const Case cases[] = {{20.0, false}, {0.02, false}, {20.0, true}};
+    int joined = 0, inTwoGroups = 0;
+    for (const Case& c : cases) {
+        for (unsigned seed = 1; seed <= 6; ++seed) {
+            const std::vector<CTorLine> lines = randomLines(seed, c.tolerance, c.mixed);
+            const auto expected = SeskupKolinearniPoParech(lines);
+            ASSERT_EQ(SeskupKolinearni(lines), expected) << "seed " << seed << " tolerance " << c.tolerance;
+            std::map<std::size_t, int> memberships;
+            for (const auto& [first, group] : expected) {
+                joined += static_cast<int>(group.size());
+                for (const std::size_t i : group) ++memberships[i];
+            }
+            for (const auto& [line, count] : memberships) inTwoGroups += count > 1;
+        }
+    }
+    // The drawings are not trivial: many lines join, some belong to two groups.
+    EXPECT_GT(joined, 1000);
+    EXPECT_GT(inTwoGroups, 10);
+}
+
+TEST(JoinLines, IndexHandlesDegenerateLines) {
+    // Zero-length lines (on whose "line" every point lies), a line across the angle wrap.
+    const std::vector<CTorLine> lines = {
+        {ObjectId(), {5, 5, 0}, {5, 5, 0}, 20},   {ObjectId(), {0, 0, 0}, {1000, 1e-3, 0}, 20},
+        {ObjectId(), {0, 0, 0}, {-1000, 1e-3, 0}, 20}, {ObjectId(), {7, 7, 0}, {7, 7, 0}, 20},
+        {ObjectId(), {2000, 15, 0}, {3000, -15, 0}, 20},
+    };
+    EXPECT_EQ(SeskupKolinearni(lines), SeskupKolinearniPoParech(lines));
+    EXPECT_EQ(SeskupKolinearni(lines).at(0).size(), 5u);
 }
 
 // ------------------------------------------------------------------ lt1, ssa

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "_Spolecny/CTorAc.h"
 #include "_Spolecny/CTorDwg.h"
@@ -119,21 +118,197 @@ bool CTorLine::JeKolinearni(const CTorLine& jina) const {
     return Vzdalenost(jina.zacatek) <= tolerance && Vzdalenost(jina.konec) <= tolerance;
 }
 
-std::map<std::size_t, std::vector<std::size_t>> SeskupKolinearni(const std::vector<CTorLine>& usecky) {
+namespace {
+
+// Groups by the rule: line i (unless already placed) takes every later line j it is
+// collinear with; `kandidati(i, out)` gives a superset of those j, ascending.
+template <class Kandidati>
+std::map<std::size_t, std::vector<std::size_t>> Seskup(const std::vector<CTorLine>& usecky, Kandidati&& kandidati) {
     std::map<std::size_t, std::vector<std::size_t>> skupiny;
-    std::set<std::size_t> zarazene;
+    std::vector<bool> zarazene(usecky.size(), false);
+    std::vector<std::size_t> mozne;
     for (std::size_t i = 0; i < usecky.size(); ++i) {
-        if (zarazene.count(i)) continue;
-        for (std::size_t j = i + 1; j < usecky.size(); ++j) {
+        if (zarazene[i]) continue;
+        kandidati(i, mozne);
+        for (const std::size_t j : mozne) {
             if (!usecky[i].JeKolinearni(usecky[j])) continue;
             auto [skupina, nova] = skupiny.try_emplace(i);
             if (nova) skupina->second.push_back(i);
             skupina->second.push_back(j);
-            zarazene.insert(i);
-            zarazene.insert(j);
+            zarazene[i] = true;
+            zarazene[j] = true;
         }
     }
     return skupiny;
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The direction of a line as an angle in [0, pi): a line and its reverse are one direction.
+double Smer(const Point3d& a, const Point3d& b) {
+    double uhel = std::atan2(b.y - a.y, b.x - a.x);
+    if (uhel < 0) uhel += kPi;
+    return uhel >= kPi ? 0.0 : uhel;
+}
+
+// Finds for a line every later line that may lie on its infinite line. Both end points
+// of such a line lie within the tolerance of it, so its direction differs by at most
+// asin(2 tolerance / its length) and its start point's offset along the normal matches.
+// Levels split the directions into 2^level buckets; a line goes to the finest level
+// whose buckets are as wide as its angular uncertainty and into the (at most two)
+// buckets it may reach, keyed by its start point's offset along the bucket's normal.
+// A query looks into its own bucket of each level and widens the offset range by the
+// most the bucket normal's offset can differ from its own, so no pair is missed; the rule
+// itself then decides.
+class IndexKolinearnich {
+public:
+    explicit IndexKolinearnich(const std::vector<CTorLine>& usecky) : usecky_(usecky) {
+        Rozmery();
+        std::size_t nejjemnejsi = 0;
+        while (nejjemnejsi < 16 && (std::size_t{1} << nejjemnejsi) < usecky.size()) ++nejjemnejsi;
+        urovne_.resize(nejjemnejsi + 1);
+        for (std::size_t u = 0; u < urovne_.size(); ++u) urovne_[u].pocet = std::size_t{1} << u;
+        for (std::size_t j = 0; j < usecky.size(); ++j) Vloz(j);
+        for (Uroven& uroven : urovne_) Serad(uroven);
+    }
+
+    // Candidates j > i for line i, ascending.
+    void operator()(std::size_t i, std::vector<std::size_t>& mozne) const {
+        mozne.clear();
+        const CTorLine& usecka = usecky_[i];
+        if (!MaSmer(usecka)) {
+            for (std::size_t j = i + 1; j < usecky_.size(); ++j) mozne.push_back(j);
+            return;
+        }
+        const double uhel = Smer(usecka.zacatek, usecka.konec);
+        const double offset = Offset(uhel, usecka.zacatek);
+        for (const Uroven& uroven : urovne_) {
+            if (uroven.polozky.empty()) continue;
+            const double sirka = kPi / static_cast<double>(uroven.pocet);
+            const std::size_t kos = std::min(uroven.pocet - 1, static_cast<std::size_t>(uhel / sirka));
+            const double odchylka = std::abs(uhel - Okraj(kos, sirka)) * polomer_;
+            const double rozsah = usecka.tolerance + odchylka + rezerva_;
+            const auto prvni = uroven.polozky.begin() + static_cast<std::ptrdiff_t>(uroven.zacatky[kos]);
+            const auto konec = uroven.polozky.begin() + static_cast<std::ptrdiff_t>(uroven.zacatky[kos + 1]);
+            auto it = std::lower_bound(prvni, konec, offset - rozsah,
+                                       [](const Polozka& p, double klic) { return p.klic < klic; });
+            for (; it != konec && it->klic <= offset + rozsah; ++it) {
+                if (it->usecka > i) mozne.push_back(it->usecka);
+            }
+        }
+        std::sort(mozne.begin(), mozne.end());
+    }
+
+private:
+    struct Polozka {
+        std::size_t kos;
+        double klic;
+        std::size_t usecka;
+    };
+    struct Uroven {
+        std::size_t pocet = 1;                // buckets of 180 / pocet degrees
+        std::vector<std::size_t> zacatky;     // bucket k: polozky[zacatky[k], zacatky[k + 1])
+        std::vector<Polozka> polozky;         // by bucket, then by key
+    };
+
+    // A bucket's keys are offsets along the normal of its lower edge: lines along the
+    // axes then query with no widening at all.
+    static double Okraj(std::size_t kos, double sirka) { return static_cast<double>(kos) * sirka; }
+
+    // A line whose direction the rule can use: otherwise every point is on it.
+    static bool MaSmer(const CTorLine& u) {
+        const double delka = std::hypot(u.konec.x - u.zacatek.x, u.konec.y - u.zacatek.y);
+        return delka > 0 && std::isfinite(delka) &&
+               cad::db::Vector3d{u.konec.x - u.zacatek.x, u.konec.y - u.zacatek.y, 0.0}.normal().length() > 0.5;
+    }
+
+    // The offset of a point along the normal of a direction, from the drawing's centre.
+    double Offset(double uhel, const Point3d& bod) const {
+        return -std::sin(uhel) * (bod.x - stred_.x) + std::cos(uhel) * (bod.y - stred_.y);
+    }
+
+    // The centre of the end points, the radius around it and the rounding reserve.
+    void Rozmery() {
+        double minX = 0, minY = 0, maxX = 0, maxY = 0;
+        bool prvni = true;
+        for (const CTorLine& u : usecky_) {
+            for (const Point3d& b : {u.zacatek, u.konec}) {
+                minX = prvni ? b.x : std::min(minX, b.x);
+                minY = prvni ? b.y : std::min(minY, b.y);
+                maxX = prvni ? b.x : std::max(maxX, b.x);
+                maxY = prvni ? b.y : std::max(maxY, b.y);
+                prvni = false;
+            }
+            tolerance_ = std::max(tolerance_, u.tolerance);
+        }
+        stred_ = {(minX + maxX) / 2, (minY + maxY) / 2, 0.0};
+        for (const CTorLine& u : usecky_) {
+            for (const Point3d& b : {u.zacatek, u.konec}) polomer_ = std::max(polomer_, std::hypot(b.x - stred_.x, b.y - stred_.y));
+        }
+        polomer_ *= 1.0 + 1e-9;
+        rezerva_ = 1e-9 * (std::abs(stred_.x) + std::abs(stred_.y) + polomer_ + tolerance_);
+    }
+
+    void Vloz(std::size_t j) {
+        const CTorLine& u = usecky_[j];
+        const double delka = std::hypot(u.konec.x - u.zacatek.x, u.konec.y - u.zacatek.y);
+        const double podil = (2 * tolerance_ + 2 * rezerva_) / delka;
+        const double nejistota = (podil >= 1 || !(podil >= 0)) ? kPi : std::asin(podil) + 1e-9;
+        std::size_t cislo = urovne_.size() - 1;
+        while (cislo > 0 && 2 * nejistota > kPi / static_cast<double>(urovne_[cislo].pocet)) --cislo;
+        Uroven& uroven = urovne_[cislo];
+        const double sirka = kPi / static_cast<double>(uroven.pocet);
+        const double uhel = Smer(u.zacatek, u.konec);
+        const auto od = static_cast<long long>(std::floor((uhel - nejistota) / sirka));
+        const auto po = static_cast<long long>(std::floor((uhel + nejistota) / sirka));
+        const auto pocet = static_cast<long long>(uroven.pocet);
+        const long long kolik = cislo == 0 ? 1 : std::min(po - od + 1, pocet);
+        for (long long k = od; k < od + kolik; ++k) {
+            const auto kos = static_cast<std::size_t>(((k % pocet) + pocet) % pocet);
+            uroven.polozky.push_back({kos, Offset(Okraj(kos, sirka), u.zacatek), j});
+        }
+    }
+
+    static void Serad(Uroven& uroven) {
+        std::sort(uroven.polozky.begin(), uroven.polozky.end(), [](const Polozka& a, const Polozka& b) {
+            return a.kos != b.kos ? a.kos < b.kos : a.klic < b.klic;
+        });
+        uroven.zacatky.assign(uroven.pocet + 1, 0);
+        for (const Polozka& p : uroven.polozky) ++uroven.zacatky[p.kos + 1];
+        for (std::size_t k = 0; k < uroven.pocet; ++k) uroven.zacatky[k + 1] += uroven.zacatky[k];
+    }
+
+    const std::vector<CTorLine>& usecky_;
+    std::vector<Uroven> urovne_;
+    Point3d stred_;
+    double polomer_ = 0;
+    double tolerance_ = 0;
+    double rezerva_ = 0;
+};
+
+// Coordinates and tolerances whose sums and products cannot overflow.
+bool RozumneHodnoty(const std::vector<CTorLine>& usecky) {
+    const auto rozumna = [](double v) { return std::abs(v) < 1e100; };
+    return std::all_of(usecky.begin(), usecky.end(), [&](const CTorLine& u) {
+        return rozumna(u.zacatek.x) && rozumna(u.zacatek.y) && rozumna(u.konec.x) && rozumna(u.konec.y) &&
+               rozumna(u.tolerance);
+    });
+}
+
+}  // namespace
+
+std::map<std::size_t, std::vector<std::size_t>> SeskupKolinearni(const std::vector<CTorLine>& usecky) {
+    // Values out of range would defeat the index's bounds; the rule still answers.
+    if (!RozumneHodnoty(usecky)) return SeskupKolinearniPoParech(usecky);
+    const IndexKolinearnich index(usecky);
+    return Seskup(usecky, index);
+}
+
+std::map<std::size_t, std::vector<std::size_t>> SeskupKolinearniPoParech(const std::vector<CTorLine>& usecky) {
+    return Seskup(usecky, [&](std::size_t i, std::vector<std::size_t>& mozne) {
+        mozne.clear();
+        for (std::size_t j = i + 1; j < usecky.size(); ++j) mozne.push_back(j);
+    });
 }
 
 std::pair<Point3d, Point3d> NejvzdalenejsiBody(const std::vector<Point3d>& body) {
