@@ -326,32 +326,55 @@ TEST(JoinLines, FarthestPairIsTheFirstFound) {
     EXPECT_EQ(d, (Point3d{0, 10, 0}));
 }
 
+// What a random drawing looks like.
+struct DrawingShape {
+    double tolerance;
+    bool mixedTolerances = false;  // a third of the lines with half the tolerance
+    double shortShare = 1.0 / 3;   // of lines 1 to 3 tolerances long, whose direction says little
+    int lines = 600;               // before their companions
+    double extent = 500;           // half the side of the square the lines start in, in tolerances
+    double longest = 200;          // in tolerances
+    bool lattice = false;          // end points on a lattice of half tolerances, lines along the axes
+};
+
 // Random drawings with many near-tolerance pairs: the index finds exactly the rule's groups.
-std::vector<CTorLine> randomLines(unsigned seed, double tolerance, bool mixedTolerances) {
+std::vector<CTorLine> randomLines(unsigned seed, const DrawingShape& shape) {
     std::mt19937 random(seed);
     const auto uniform = [&](double from, double to) { return std::uniform_real_distribution<double>(from, to)(random); };
     const auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    const double tolerance = shape.tolerance;
     // Far from the origin as surveyed drawings are, in half of them.
     const Point3d origin = seed % 2 ? Point3d{-7.4e5 * tolerance / 0.02, -1.04e6 * tolerance / 0.02, 0} : Point3d{};
-    const double extent = 500 * tolerance;
+    const double extent = shape.extent * tolerance;
+    const auto snap = [&](Point3d p) {
+        if (!shape.lattice) return p;
+        const double step = tolerance / 2;
+        return Point3d{std::round(p.x / step) * step, std::round(p.y / step) * step, p.z};
+    };
     std::vector<CTorLine> lines;
     const auto add = [&](Point3d a, Point3d b) {
-        const double t = mixedTolerances && pick(3) == 0 ? tolerance * 0.5 : tolerance;
-        lines.emplace_back(ObjectId(), origin + a.asVector(), origin + b.asVector(), t);
+        const double t = shape.mixedTolerances && pick(3) == 0 ? tolerance * 0.5 : tolerance;
+        lines.emplace_back(ObjectId(), origin + snap(a).asVector(), origin + snap(b).asVector(), t);
     };
-    for (int k = 0; k < 600; ++k) {
-        const Point3d a{uniform(-extent, extent), uniform(-extent, extent), uniform(-5, 5)};
-        const double angle = pick(4) == 0 ? pick(4) * std::acos(0.0) + uniform(-1e-4, 1e-4) : uniform(0, 6.3);
-        const double length = pick(3) == 0 ? uniform(1.001, 3) * tolerance : uniform(3, 200) * tolerance;
+    const auto length = [&](double shortest) {
+        return uniform(0, 1) < shape.shortShare ? uniform(shortest, 3) * tolerance
+                                                : uniform(3, shape.longest) * tolerance;
+    };
+    for (int k = 0; k < shape.lines; ++k) {
+        const Point3d a = snap({uniform(-extent, extent), uniform(-extent, extent), uniform(-5, 5)});
+        const double angle = shape.lattice  ? pick(4) * std::acos(0.0)
+                             : pick(4) == 0 ? pick(4) * std::acos(0.0) + uniform(-1e-4, 1e-4)
+                                            : uniform(0, 6.3);
+        const double own = length(1.001);
         const db::Vector3d dir{std::cos(angle), std::sin(angle), 0};
         const db::Vector3d normal{-dir.y, dir.x, 0};
-        add(a, a + dir * length);
+        add(a, a + dir * own);
         // Companions of this line: on it, beside it just inside or just outside the
         // tolerance, turned a little, reversed, chained by parallels 0.6 tolerance apart.
         const int companions = pick(4);
         for (int c = 0; c < companions; ++c) {
-            const double along = uniform(-3, 3) * length;
-            const double piece = uniform(1.01, 50) * tolerance;
+            const double along = uniform(-3, 3) * own;
+            const double piece = length(1.01);
             const double side = (pick(2) ? 1 : -1) * tolerance;
             double off1 = 0, off2 = 0;
             switch (pick(7)) {
@@ -375,16 +398,27 @@ std::vector<CTorLine> randomLines(unsigned seed, double tolerance, bool mixedTol
 
 TEST(JoinLines, IndexFindsTheGroupsOfThePairwiseRule) {
     struct Case {
-        double tolerance;
-        bool mixed;
+        const char* name;
+        DrawingShape shape;
     };
-    const Case cases[] = {{20.0, false}, {0.02, false}, {20.0, true}};
-    int joined = 0, inTwoGroups = 0;
+    const Case cases[] = {
+        {"millimetres", {20.0}},
+        {"metres", {0.02}},
+        {"mixed tolerances", {20.0, true}},
+        // Every line short: all of them in the index's grid of start points, densely.
+        {"all short", {20.0, true, 1.0, 1500, 100}},
+        // Lines longer than the drawing is wide, crossing it among short ones.
+        {"long across", {20.0, false, 0.5, 600, 200, 1000}},
+        // Distances of exactly the tolerance, points on the lines of any grid of half
+        // tolerances, lines exactly along the axes.
+        {"lattice", {16.0, true, 0.7, 1000, 20, 40, true}},
+    };
     for (const Case& c : cases) {
+        int joined = 0, inTwoGroups = 0;
         for (unsigned seed = 1; seed <= 6; ++seed) {
-            const std::vector<CTorLine> lines = randomLines(seed, c.tolerance, c.mixed);
+            const std::vector<CTorLine> lines = randomLines(seed, c.shape);
             const auto expected = SeskupKolinearniPoParech(lines);
-            ASSERT_EQ(SeskupKolinearni(lines), expected) << "seed " << seed << " tolerance " << c.tolerance;
+            ASSERT_EQ(SeskupKolinearni(lines), expected) << c.name << ", seed " << seed;
             std::map<std::size_t, int> memberships;
             for (const auto& [first, group] : expected) {
                 joined += static_cast<int>(group.size());
@@ -392,10 +426,10 @@ TEST(JoinLines, IndexFindsTheGroupsOfThePairwiseRule) {
             }
             for (const auto& [line, count] : memberships) inTwoGroups += count > 1;
         }
+        // The drawings are not trivial: many lines join, some belong to two groups.
+        EXPECT_GT(joined, 300) << c.name;
+        EXPECT_GT(inTwoGroups, 3) << c.name;
     }
-    // The drawings are not trivial: many lines join, some belong to two groups.
-    EXPECT_GT(joined, 1000);
-    EXPECT_GT(inTwoGroups, 10);
 }
 
 TEST(JoinLines, IndexHandlesDegenerateLines) {
