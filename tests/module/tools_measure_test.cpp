@@ -3,6 +3,7 @@
 // an external reference's drawing ("ss"), and the entity information dialog ("li").
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -405,12 +406,15 @@ TEST(JoinLines, IndexFindsTheGroupsOfThePairwiseRule) {
         {"millimetres", {20.0}},
         {"metres", {0.02}},
         {"mixed tolerances", {20.0, true}},
-        // Every line short: all of them in the index's grid of start points, densely.
+        // Every line short: the index keeps them all in its grid of start points.
         {"all short", {20.0, true, 1.0, 1500, 100}},
+        // Short lines crowded together: grid cells a few tolerances wide, so a band's edge
+        // often falls in another cell than its middle.
+        {"crowded", {20.0, false, 1.0, 1600, 4}},
         // Lines longer than the drawing is wide, crossing it among short ones.
         {"long across", {20.0, false, 0.5, 600, 200, 1000}},
-        // Distances of exactly the tolerance, points on the lines of any grid of half
-        // tolerances, lines exactly along the axes.
+        // Distances of exactly the tolerance: end points on a lattice of half tolerances,
+        // lines exactly along the axes.
         {"lattice", {16.0, true, 0.7, 1000, 20, 40, true}},
     };
     for (const Case& c : cases) {
@@ -441,6 +445,29 @@ TEST(JoinLines, IndexHandlesDegenerateLines) {
     };
     EXPECT_EQ(SeskupKolinearni(lines), SeskupKolinearniPoParech(lines));
     EXPECT_EQ(SeskupKolinearni(lines).at(0).size(), 5u);
+}
+
+TEST(JoinLines, IndexHandlesLinesTooShortToNormalise) {
+    // A direction whose squared length is subnormal is normalised inexactly, so the rule's
+    // band around such a line is a little wider or narrower than the tolerance: long
+    // lines just either side of the tolerance tell whether the index follows the rule.
+    std::vector<CTorLine> lines;
+    for (int k = 0; k < 10; ++k) {
+        const double y = 1000.0 * k;
+        lines.emplace_back(ObjectId(), Point3d{0, y, 0}, Point3d{1e-160 * (1 + 0.37 * k), y, 0}, 20);
+        for (int m = -2; m <= 20; ++m) {
+            const double offset = 20 * (1 + m * 2e-6);
+            lines.emplace_back(ObjectId(), Point3d{-500, y + offset, 0}, Point3d{500, y + offset, 0}, 20);
+        }
+    }
+    const auto expected = SeskupKolinearniPoParech(lines);
+    ASSERT_EQ(SeskupKolinearni(lines), expected);
+    // Some short line takes a piece farther away than the tolerance.
+    const auto fartherThanTolerance = [&](const auto& group) {
+        return std::any_of(group.second.begin(), group.second.end(),
+                           [&](std::size_t j) { return lines[j].zacatek.y - lines[group.first].zacatek.y > 20; });
+    };
+    EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), fartherThanTolerance));
 }
 
 // ------------------------------------------------------------------ lt1, ssa
