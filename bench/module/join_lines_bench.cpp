@@ -12,7 +12,8 @@ namespace {
 
 using cad::db::Point3d;
 
-std::vector<CTorLine> drawing(std::size_t count) {
+// Lines 2 to `longest` tolerances long.
+std::vector<CTorLine> drawing(std::size_t count, double longest = 202) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const double tolerance = 20.0;
@@ -24,7 +25,7 @@ std::vector<CTorLine> drawing(std::size_t count) {
     while (lines.size() < count) {
         const Point3d a{origin.x + unit(random) * side, origin.y + unit(random) * side, 0};
         const double angle = unit(random) < 0.5 ? std::floor(unit(random) * 4) * std::acos(0.0) : unit(random) * 6.28;
-        const double length = (2 + unit(random) * 200) * tolerance;
+        const double length = (2 + unit(random) * (longest - 2)) * tolerance;
         const cad::db::Vector3d dir{std::cos(angle), std::sin(angle), 0};
         const int pieces = unit(random) < 0.2 ? 3 : 1;
         for (int k = 0; k < pieces && lines.size() < count; ++k) {
@@ -41,6 +42,14 @@ void BM_GroupCollinearIndexed(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_GroupCollinearIndexed)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// Only lines shorter than ten tolerances, whose direction tells little.
+void BM_GroupCollinearIndexedShort(benchmark::State& state) {
+    const std::vector<CTorLine> lines = drawing(static_cast<std::size_t>(state.range(0)), 10);
+    for (auto _ : state) benchmark::DoNotOptimize(SeskupKolinearni(lines));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_GroupCollinearIndexedShort)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void BM_GroupCollinearPairwise(benchmark::State& state) {
     const std::vector<CTorLine> lines = drawing(static_cast<std::size_t>(state.range(0)));
