@@ -39,7 +39,8 @@ public:
 // Groups of collinear lines: the index of a group's first line maps to its lines'
 // indices (the first line, then the joined ones in index order). A line already
 // placed is still compared, so it may belong to two groups. Found through an index
-// by direction and offset; the result equals SeskupKolinearniPoParech's.
+// by direction and offset (short lines by start point in a grid); the result equals
+// SeskupKolinearniPoParech's.
 std::map<std::size_t, std::vector<std::size_t>> SeskupKolinearni(const std::vector<CTorLine>& usecky);
 
 // The same groups found by comparing every pair: the rule itself, quadratic, kept
