@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages toru builds and tests with, when they are missing.
+# With --sanitize also clang and its sanitizer and libFuzzer runtimes.
 set -euo pipefail
 packages=(cmake g++ libicu-dev libgtest-dev libgmock-dev libbenchmark-dev libdxflib-dev python3-ezdxf librecad)
+if [ "${1:-}" = "--sanitize" ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

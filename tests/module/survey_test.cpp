@@ -131,6 +131,10 @@ TEST(SurveyLines, NamesCodesAndIgnoredFields) {
 TEST(SurveyLines, ARealFieldThatIsNoNumberIsAnError) {
     EXPECT_ANY_THROW(ParseSurveyPointLine("0;1;severni;14;200", SurveyMode::Gps));
     EXPECT_ANY_THROW(ParseSurveyPointLine("0;;;", SurveyMode::Jtsk));
+    // Numbers the parser takes but no point can have.
+    EXPECT_THROW(ParseSurveyPointLine("0;1;nan;14;200", SurveyMode::Gps), std::invalid_argument);
+    EXPECT_THROW(ParseSurveyPointLine("1;-740000;inf;200", SurveyMode::Jtsk), std::invalid_argument);
+    EXPECT_THROW(ParseSurveyPointLine("1;-740000;-1040000;1e999", SurveyMode::Jtsk), std::out_of_range);
 }
 
 // ---------------------------------------------------------------------- files

@@ -164,6 +164,7 @@ TEST(DxfTagReader, NamesTheLineOfBadInput) {
         {"  0\nLINE\n  8\n0\n 10\n", 5, "the file ends after group code 10"},
         {"  0\nLINE\n 10\n1.2.3\n", 4, "bad value \"1.2.3\" for group code 10"},
         {"  0\nLINE\n 70\n1.5\n", 4, "for group code 70"},
+        {"  0\nLINE\n 70\n1e20\n", 4, "for group code 70"},
         {"  0\nLINE\n\n  8\n0\n", 3, "expected a group code, found \"\""},
     };
     for (const auto& c : cases) {
@@ -173,6 +174,35 @@ TEST(DxfTagReader, NamesTheLineOfBadInput) {
         } catch (const DxfError& error) {
             EXPECT_EQ(error.line(), c.line) << c.text;
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(DxfReader, RefusesADamagedStructure) {
+    const std::string objects = "  0\nSECTION\n  2\nOBJECTS\n";
+    const std::string end = "  0\nENDSEC\n  0\nEOF\n";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"a dictionary among the entities (a section cut short)",
+         "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n  0\nDICTIONARY\n  5\n1F\n100\nAcDbDictionary\n" + end,
+         "DICTIONARY is not an entity"},
+        {"a dictionary under another subclass",
+         objects + "  0\nDICTIONARY\n  5\nC\n100\nAcDbDictionarX\n  3\nACAD_GROUP\n350\nD\n" + end,
+         "without its AcDbDictionary subclass marker"},
+        {"a root entry that must be a dictionary naming a record",
+         objects + "  0\nDICTIONARY\n  5\nC\n100\nAcDbDictionary\n  3\nACAD_LAYOUT\n350\nD\n"
+                   "  0\nXRECORD\n  5\nD\n330\nC\n100\nAcDbXrecord\n" + end,
+         "the ACAD_LAYOUT entry of the root dictionary is a XRECORD"},
+    };
+    for (const auto& c : cases) {
+        try {
+            cad::dxf::readDxfText(c.text);
+            ADD_FAILURE() << "read: " << c.what;
+        } catch (const DxfError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.what << ": " << error.what();
         }
     }
 }

@@ -66,6 +66,18 @@ constexpr std::string_view kDefaultScales[][3] = {
     {"100:1", "100.0", "1.0"},
 };
 
+// The object an id of the drawing's structure names, of the class the structure needs.
+// A damaged file can name anything there (a record for a dictionary, nothing at all).
+template <class T>
+T& structural(Database& db, ObjectId id, const std::string& what) {
+    auto* object = dynamic_cast<T*>(db.objectAt(id));
+    if (!object) {
+        const DbObject* found = db.objectAt(id);
+        throw DrawingStructureError(what + " is " + (found ? "a " + found->dxfType() : "missing"));
+    }
+    return *object;
+}
+
 SymbolTable& ensureTable(Database& db, TableKind kind) {
     if (db.tableId(kind).isNull()) {
         auto table = std::make_unique<SymbolTable>(kind);
@@ -78,7 +90,7 @@ SymbolTable& ensureTable(Database& db, TableKind kind) {
         db.addObject(std::move(table), {}, &id);
         db.setTableId(kind, id);
     }
-    return *static_cast<SymbolTable*>(db.objectAt(db.tableId(kind)));
+    return structural<SymbolTable>(db, db.tableId(kind), "a symbol table of the drawing");
 }
 
 ObjectId ensureRecord(Database& db, TableKind kind, std::string_view name, const Tags& extra = {}) {
@@ -93,7 +105,7 @@ ObjectId ensureRecord(Database& db, TableKind kind, std::string_view name, const
 }
 
 void ensureBlockMarkers(Database& db, ObjectId blockId) {
-    auto* block = static_cast<BlockTableRecord*>(db.objectAt(blockId));
+    auto* block = &structural<BlockTableRecord>(db, blockId, "a record of the block table");
     if (!block->blockBeginId().isNull()) return;
     auto begin = createNewObject("BLOCK");
     begin->setString({"AcDbBlockBegin", 2}, block->name());
@@ -114,7 +126,7 @@ Dictionary& ensureRoot(Database& db) {
         db.addObject(std::move(root), {}, &id);
         db.setNamedObjectsDictionaryId(id);
     }
-    return *static_cast<Dictionary*>(db.objectAt(db.namedObjectsDictionaryId()));
+    return structural<Dictionary>(db, db.namedObjectsDictionaryId(), "the root dictionary");
 }
 
 // A dictionary entry of the root, made with the given type when missing.
@@ -183,16 +195,20 @@ void completeDrawing(Database& db) {
     const ObjectId paper = ensureRecord(db, TableKind::Block, "*Paper_Space");
     ensureBlockMarkers(db, model);
     ensureBlockMarkers(db, paper);
-    for (const ObjectId& id : static_cast<SymbolTable*>(db.objectAt(db.blockTableId()))->records()) {
+    for (const ObjectId& id : structural<SymbolTable>(db, db.blockTableId(), "the block table").records()) {
         ensureBlockMarkers(db, id);
     }
 
     Dictionary& root = ensureRoot(db);
+    const auto rootDictionary = [&](std::string_view key) -> Dictionary& {
+        return structural<Dictionary>(db, ensureEntry(db, root, key, "DICTIONARY"),
+                                      "the " + std::string(key) + " entry of the root dictionary");
+    };
     ensureEntry(db, root, "ACAD_GROUP", "DICTIONARY");
-    auto& layouts = *static_cast<Dictionary*>(db.objectAt(ensureEntry(db, root, "ACAD_LAYOUT", "DICTIONARY")));
+    auto& layouts = rootDictionary("ACAD_LAYOUT");
     ensureLayout(db, layouts, "Model", model, 0);
     ensureLayout(db, layouts, "Layout1", paper, 1);
-    auto& styles = *static_cast<Dictionary*>(db.objectAt(ensureEntry(db, root, "ACAD_MLEADERSTYLE", "DICTIONARY")));
+    auto& styles = rootDictionary("ACAD_MLEADERSTYLE");
     const bool hadStandardMleader = styles.has("Standard");
     const ObjectId standardMleader = ensureEntry(db, styles, "Standard", "MLEADERSTYLE");
     if (ObjectPtr<DbObject> style; !hadStandardMleader && openObject(style, standardMleader, OpenMode::ForWrite) == Status::Ok) {
@@ -201,9 +217,9 @@ void completeDrawing(Database& db) {
             style->setId({"AcDbMLeaderStyle", 342}, db.recordId(TableKind::TextStyle, "Standard"));
         }
     }
-    auto& tableStyles = *static_cast<Dictionary*>(db.objectAt(ensureEntry(db, root, "ACAD_TABLESTYLE", "DICTIONARY")));
+    auto& tableStyles = rootDictionary("ACAD_TABLESTYLE");
     ensureEntry(db, tableStyles, "Standard", "TABLESTYLE");
-    auto& scales = *static_cast<Dictionary*>(db.objectAt(ensureEntry(db, root, "ACAD_SCALELIST", "DICTIONARY")));
+    auto& scales = rootDictionary("ACAD_SCALELIST");
     if (scales.entries().empty()) {
         int index = 0;
         for (const auto& row : kDefaultScales) {

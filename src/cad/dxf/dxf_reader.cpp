@@ -385,13 +385,22 @@ std::unique_ptr<Database> Loader::load() {
     buildObjects();
     resolveReferences();
     if (version_ < "AC1015") addSubclassMarkers(*db_);
-    db::completeDrawing(*db_);
+    try {
+        db::completeDrawing(*db_);
+    } catch (const db::DrawingStructureError& error) {
+        throw DxfError(reader_.line(), error.what());
+    }
     return std::move(db_);
 }
 
 ObjectId Loader::makeResident(RawObject raw, ObjectId structuralOwner) {
     const bool entity = raw.type != "TABLE" && structuralOwner.objectType() == "BLOCK_RECORD";
     std::unique_ptr<DbObject> object = db::createObject(raw.type, entity || db::isEntityType(raw.type));
+    // A dictionary or table record among entities (a file cut at a section's end) would
+    // be both an entity of its block and the object it is.
+    if (entity && !dynamic_cast<db::Entity*>(object.get())) {
+        throw DxfError(raw.line, raw.type + " is not an entity; it cannot lie among the entities of a block");
+    }
     Pending pending;
     pending.line = raw.line;
     std::uint64_t handle = 0;
@@ -618,11 +627,28 @@ void Loader::buildEntities() {
     entities_.clear();
 }
 
+// True when the object has subclass markers but not this one (no markers at all is
+// an old file's object, read as one section).
+bool hasOtherSubclassOnly(const RawObject& raw, std::string_view marker) {
+    bool anyMarker = false;
+    for (const Tag& t : raw.tags) {
+        if (t.code != 100) continue;
+        if (t.text() == marker) return false;
+        anyMarker = true;
+    }
+    return anyMarker;
+}
+
 void Loader::buildObjects() {
     bool first = true;
     for (RawObject& raw : objects_) {
         const std::size_t line = raw.line;
         const bool isDictionary = raw.type == "DICTIONARY";
+        // Entries are read under the dictionary's own subclass; under another marker they
+        // would vanish, and the entries the drawing needs be added again at every load.
+        if (isDictionary && hasOtherSubclassOnly(raw, "AcDbDictionary")) {
+            throw DxfError(line, "DICTIONARY without its AcDbDictionary subclass marker");
+        }
         const ObjectId id = makeResident(std::move(raw), {});
         if (first) {
             if (!isDictionary) throw DxfError(line, "the OBJECTS section does not begin with the root dictionary");

@@ -46,6 +46,8 @@ bool parseInteger(std::string_view text, std::int64_t& out) {
     double real = 0;
     const auto [rend, rec] = std::from_chars(text.data(), text.data() + text.size(), real);
     if (rec != std::errc() || rend != text.data() + text.size() || real != std::floor(real)) return false;
+    // 2^63 itself does not fit: only magnitudes below it convert.
+    if (!(std::abs(real) < 9223372036854775808.0)) return false;
     out = static_cast<std::int64_t>(real);
     return true;
 }

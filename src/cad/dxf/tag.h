@@ -53,7 +53,13 @@ inline double Tag::real() const {
 
 inline std::int64_t Tag::integer() const {
     if (const auto* i = std::get_if<std::int64_t>(&value)) return *i;
-    if (const auto* d = std::get_if<double>(&value)) return static_cast<std::int64_t>(*d);
+    if (const auto* d = std::get_if<double>(&value)) {
+        // A real asked for as an integer: truncated, held to the range (a NaN is 0).
+        if (!(*d == *d)) return 0;
+        if (*d >= 9223372036854775807.0) return INT64_MAX;
+        if (*d <= -9223372036854775808.0) return INT64_MIN;
+        return static_cast<std::int64_t>(*d);
+    }
     return 0;
 }
 

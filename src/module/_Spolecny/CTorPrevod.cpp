@@ -253,6 +253,10 @@ void NactiPrevodLT(std::map<std::wstring, std::vector<std::wstring>>& prevod, co
         TiskniText(L"\nNepodařilo se otevřít soubor <%ls> pro čtení", soubor.c_str());
         TOR_THROW(L"Nelze otevřít soubor s definicí převodní tabulky, opravte instalaci");
     }
+    NactiPrevodLT(prevod, vstup);
+}
+
+void NactiPrevodLT(std::map<std::wstring, std::vector<std::wstring>>& prevod, std::istream& vstup) {
     std::string radek;
     while (std::getline(vstup, radek)) {
         std::vector<std::wstring> pole = RozdelRadek(Cp1250NaWide(radek));

@@ -4,6 +4,7 @@
 // already is merged into it and erased.
 #pragma once
 
+#include <istream>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ std::wstring SouborPrevoduLT();
 // "\nNepodařilo se otevřít soubor <%ls> pro čtení" and raises CTorException.
 void NactiPrevodLT(std::map<std::wstring, std::vector<std::wstring>>& prevod);
 void NactiPrevodLT(std::map<std::wstring, std::vector<std::wstring>>& prevod, const std::wstring& soubor);
+// The lines of a conversion file already opened.
+void NactiPrevodLT(std::map<std::wstring, std::vector<std::wstring>>& prevod, std::istream& vstup);
 
 // The old-linetype map of a conversion: the standard names in code-unit order,
 // each adding its old names; an old name keeps the first standard name met.

@@ -45,7 +45,12 @@ std::int32_t CeleCislo(const std::string& pole) {
     return static_cast<std::int32_t>(hodnota);
 }
 
-double RealneCislo(const std::string& pole) { return std::stod(pole); }
+// "nan", "inf" and the like are no coordinates: a point there could not be drawn or saved.
+double RealneCislo(const std::string& pole) {
+    const double hodnota = std::stod(pole);
+    if (!std::isfinite(hodnota)) throw std::invalid_argument("not a finite number: " + pole);
+    return hodnota;
+}
 
 // Stores one complete field by its index and the mode; fields beyond the mode's last are ignored.
 void UlozPole(SurveyPoint& bod, std::size_t index, const std::string& pole, SurveyMode mode) {
@@ -188,6 +193,28 @@ std::pair<double, double> WgsToJtsk(double latitude, double longitude, double he
     return {rho * std::cos(D), rho * std::sin(D)};
 }
 
+std::optional<SurveyLineError> ReadSurveyPoints(std::istream& in, std::vector<SurveyPoint>& points, SurveyMode mode) {
+    points.clear();
+    // The three bytes of a UTF-8 byte-order mark are skipped without being looked at.
+    in.seekg(3, std::ios::beg);
+    std::string radek;
+    int cislo = 0;
+    while (std::getline(in, radek)) {
+        ++cislo;
+        // A last line without its line end is not read.
+        if (in.eof()) break;
+        radek = BezKonceRadku(std::move(radek));
+        // Blank lines (a file's trailing empty lines) are no points.
+        if (radek.find_first_not_of(" \t") == std::string::npos) continue;
+        try {
+            points.push_back(ParseSurveyPointLine(radek, mode));
+        } catch (const std::logic_error&) {
+            return SurveyLineError{cislo, radek};
+        }
+    }
+    return std::nullopt;
+}
+
 bool ReadSurveyPointFile(const std::filesystem::path& file, std::vector<SurveyPoint>& points, SurveyMode mode) {
     points.clear();
     std::ifstream soubor(file, std::ios::binary);
@@ -195,25 +222,11 @@ bool ReadSurveyPointFile(const std::filesystem::path& file, std::vector<SurveyPo
         ZobrazZpravu(L"Nelze otevřít soubor", cad::ui::Buttons::Ok, cad::ui::Icon::Error, L"Neočekávaná výjimka");
         return false;
     }
-    // The three bytes of a UTF-8 byte-order mark are skipped without being looked at.
-    soubor.seekg(3, std::ios::beg);
-    std::string radek;
-    int cislo = 0;
-    while (std::getline(soubor, radek)) {
-        ++cislo;
-        // A last line without its line end is not read.
-        if (soubor.eof()) break;
-        radek = BezKonceRadku(std::move(radek));
-        // Blank lines (a file's trailing empty lines) are no points.
-        if (radek.find_first_not_of(" \t") == std::string::npos) continue;
-        try {
-            points.push_back(ParseSurveyPointLine(radek, mode));
-        } catch (const std::logic_error&) {
-            ZobrazVyjimku(CTorException(Formatuj(L"Neplatné číslo na řádku %i souboru: %ls", cislo,
-                                                 Utf8NaWide(radek).c_str()),
-                                        __LINE__, kTorModule));
-            return false;
-        }
+    if (const auto chyba = ReadSurveyPoints(soubor, points, mode)) {
+        ZobrazVyjimku(CTorException(Formatuj(L"Neplatné číslo na řádku %i souboru: %ls", chyba->line,
+                                             Utf8NaWide(chyba->text).c_str()),
+                                    __LINE__, kTorModule));
+        return false;
     }
     if (soubor.bad()) {
         ZobrazZpravu(L"Nelze číst ze souboru\npoškozený soubor nebo nulová délka", cad::ui::Buttons::Ok,

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +30,14 @@ struct SurveyPoint {
 SurveyPoint ParseSurveyPointLine(std::string line, SurveyMode mode);
 // WGS-84 latitude and longitude (degrees) and height (metres) to S-JTSK (X, Y) in metres.
 std::pair<double, double> WgsToJtsk(double latitude, double longitude, double height);
+// A survey line that is no point: its number (from 1) and its text.
+struct SurveyLineError {
+    int line = 0;
+    std::string text;
+};
+// Reads the points of a survey file's bytes (cleared first); the first line that
+// is no point ends the reading, and what was read before it stays.
+std::optional<SurveyLineError> ReadSurveyPoints(std::istream& in, std::vector<SurveyPoint>& points, SurveyMode mode);
 // Reads the file into points (cleared first). True when it was read to its end; a
 // failure is shown in a box and what was read before it stays.
 bool ReadSurveyPointFile(const std::filesystem::path& file, std::vector<SurveyPoint>& points, SurveyMode mode);
