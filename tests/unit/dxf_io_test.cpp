@@ -2,6 +2,7 @@
 // tokenising, streaming output, and whole drawings through a read-write-read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "cad/db/block.h"
+#include "cad/db/dictionary.h"
 #include "cad/dxf/dxf_file.h"
 #include "cad/dxf/tag_stream.h"
 
@@ -189,9 +191,15 @@ TEST(DxfReader, RefusesADamagedStructure) {
         {"a dictionary among the entities (a section cut short)",
          "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n  0\nDICTIONARY\n  5\n1F\n100\nAcDbDictionary\n" + end,
          "DICTIONARY is not an entity"},
+        {"an entity among the objects",
+         objects + "  0\nDICTIONARY\n  5\nC\n100\nAcDbDictionary\n  0\nATTRIB\n  5\nD\n330\nC\n" + end,
+         "ATTRIB is an entity; it cannot lie among the objects"},
         {"a dictionary under another subclass",
          objects + "  0\nDICTIONARY\n  5\nC\n100\nAcDbDictionarX\n  3\nACAD_GROUP\n350\nD\n" + end,
-         "without its AcDbDictionary subclass marker"},
+         "without its one AcDbDictionary subclass marker"},
+        {"a dictionary with its subclass twice (a second half spliced in)",
+         objects + "  0\nDICTIONARY\n  5\nC\n100\nAcDbDictionary\n  3\nA\n350\nD\n100\nAcDbDictionary\n  3\nB\n350\nE\n" + end,
+         "without its one AcDbDictionary subclass marker"},
         {"a root entry that must be a dictionary naming a record",
          objects + "  0\nDICTIONARY\n  5\nC\n100\nAcDbDictionary\n  3\nACAD_LAYOUT\n350\nD\n"
                    "  0\nXRECORD\n  5\nD\n330\nC\n100\nAcDbXrecord\n" + end,
@@ -205,6 +213,25 @@ TEST(DxfReader, RefusesADamagedStructure) {
             EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << c.what << ": " << error.what();
         }
     }
+}
+
+TEST(DxfReader, CompletingADrawingReusesAKeyThatNamesNoObject) {
+    // The multileader style dictionary's "Standard" names a handle no object has.
+    const std::string text =
+        "  0\nSECTION\n  2\nOBJECTS\n"
+        "  0\nDICTIONARY\n  5\nC\n100\nAcDbDictionary\n  3\nACAD_MLEADERSTYLE\n350\nD\n"
+        "  0\nDICTIONARY\n  5\nD\n330\nC\n100\nAcDbDictionary\n  3\nStandard\n350\nFFF\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    const std::string once = cad::dxf::writeDxfText(*cad::dxf::readDxfText(text));
+    const auto reread = cad::dxf::readDxfText(once);
+    EXPECT_EQ(cad::dxf::writeDxfText(*reread), once);
+    const auto* styles = dynamic_cast<const cad::db::Dictionary*>(reread->objectAt(reread->idFromHandle(0xD)));
+    ASSERT_NE(styles, nullptr);
+    const auto& tags = styles->tags();
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), Tag(3, "Standard")), 1) << "the key is not repeated";
+    cad::db::ObjectId standard;
+    ASSERT_EQ(styles->lookup("Standard", standard), cad::db::Status::Ok);
+    EXPECT_EQ(reread->objectAt(standard)->dxfType(), "MLEADERSTYLE");
 }
 
 TEST(DxfTagReader, DecodesOnlyTextThatNeedsIt) {

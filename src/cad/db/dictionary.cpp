@@ -70,32 +70,49 @@ Status Dictionary::setAt(std::string_view key, std::unique_ptr<DbObject> object,
     return setAt(key, added);
 }
 
+std::size_t Dictionary::entryIndex(const Tags& t, std::string_view key) const {
+    const std::string wanted = foldName(key);
+    const auto [first, last] = sectionRange(kDict);
+    for (std::size_t i = first; i + 1 < last; ++i) {
+        if (t[i].code == 3 && isEntryHandle(t[i + 1].code) && foldName(t[i].text()) == wanted) return i;
+    }
+    return std::string::npos;
+}
+
 Status Dictionary::setAt(std::string_view key, ObjectId id) {
     if (const Status s = checkWrite(); s != Status::Ok) return s;
     if (key.empty()) return Status::InvalidKey;
-    const std::string wanted = foldName(key);
-    const auto [first, last] = sectionRange(kDict);
     Tags& t = writableState().tags;
     const Tag entry(entryCode(), static_cast<std::int64_t>(id.handle()));
-    for (std::size_t i = first; i + 1 < last; ++i) {
-        if (t[i].code == 3 && isEntryHandle(t[i + 1].code) && foldName(t[i].text()) == wanted) {
-            // The old entry of a hard-owning dictionary goes with its key.
-            const ObjectId old = database()->idFromHandle(static_cast<std::uint64_t>(t[i + 1].integer()));
-            t[i + 1] = entry;
-            if (isHardOwner() && old != id && !old.isNull()) {
-                DbObject* previous = database()->objectAt(old);
-                if (previous) {
-                    ObjectPtr<DbObject> doomed;
-                    if (openObject(doomed, old, OpenMode::ForWrite) == Status::Ok) doomed->erase();
-                }
+    if (const std::size_t i = entryIndex(t, key); i != std::string::npos) {
+        // The old entry of a hard-owning dictionary goes with its key.
+        const ObjectId old = database()->idFromHandle(static_cast<std::uint64_t>(t[i + 1].integer()));
+        t[i + 1] = entry;
+        if (isHardOwner() && old != id && !old.isNull()) {
+            DbObject* previous = database()->objectAt(old);
+            if (previous) {
+                ObjectPtr<DbObject> doomed;
+                if (openObject(doomed, old, OpenMode::ForWrite) == Status::Ok) doomed->erase();
             }
-            return Status::Ok;
         }
+        return Status::Ok;
     }
     const std::size_t at = insertionPoint(kDict);
     const Tag pair[] = {Tag(3, std::string(key)), entry};
     t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), std::begin(pair), std::end(pair));
     return Status::Ok;
+}
+
+void Dictionary::wireEntry(std::string_view key, ObjectId id) {
+    Tags& t = rawState().tags;
+    const Tag entry(entryCode(), static_cast<std::int64_t>(id.handle()));
+    if (const std::size_t i = entryIndex(t, key); i != std::string::npos) {
+        t[i + 1] = entry;
+        return;
+    }
+    const std::size_t at = insertionPoint(kDict);
+    const Tag pair[] = {Tag(3, std::string(key)), entry};
+    t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), std::begin(pair), std::end(pair));
 }
 
 Status Dictionary::remove(std::string_view key) {

@@ -26,6 +26,10 @@ public:
     // Files a resident object under the key.
     Status setAt(std::string_view key, ObjectId id);
     Status remove(std::string_view key);
+    // Drawing set-up: points the key at a resident object without opening the
+    // dictionary (no undo, no notification). A key already there is reused, even one
+    // naming no object (a damaged file), so a key never appears twice.
+    void wireEntry(std::string_view key, ObjectId id);
     std::vector<std::pair<std::string, ObjectId>> entries() const;
     std::size_t size() const;
 
@@ -33,6 +37,8 @@ public:
 
 private:
     int entryCode() const { return isHardOwner() ? 360 : 350; }
+    // The index of the key's "3" tag in its section of tags; npos when the key is not there.
+    std::size_t entryIndex(const dxf::Tags& tags, std::string_view key) const;
 };
 
 // An extension record: a list of typed values under DXF group codes.

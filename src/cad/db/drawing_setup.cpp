@@ -135,10 +135,7 @@ ObjectId ensureEntry(Database& db, Dictionary& parent, std::string_view key, std
     if (parent.lookup(key, id) == Status::Ok) return id;
     auto object = createNewObject(type);
     db.addObject(std::move(object), parent.id(), &id);
-    // Set-up wires the parent directly: no open bookkeeping, no undo.
-    const Tag pair[] = {Tag(3, std::string(key)), Tag(parent.isHardOwner() ? 360 : 350, static_cast<std::int64_t>(id.handle()))};
-    Tags& tags = parent.rawState().tags;
-    tags.insert(tags.end(), std::begin(pair), std::end(pair));
+    parent.wireEntry(key, id);
     return id;
 }
 

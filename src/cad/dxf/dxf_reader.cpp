@@ -2,6 +2,7 @@
 // are made resident with their handles and wired to their owners.
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
@@ -627,16 +628,11 @@ void Loader::buildEntities() {
     entities_.clear();
 }
 
-// True when the object has subclass markers but not this one (no markers at all is
-// an old file's object, read as one section).
-bool hasOtherSubclassOnly(const RawObject& raw, std::string_view marker) {
-    bool anyMarker = false;
-    for (const Tag& t : raw.tags) {
-        if (t.code != 100) continue;
-        if (t.text() == marker) return false;
-        anyMarker = true;
-    }
-    return anyMarker;
+// How often the subclass marker occurs in the object (every marker when empty).
+std::size_t subclassCount(const RawObject& raw, std::string_view marker) {
+    return static_cast<std::size_t>(std::count_if(raw.tags.begin(), raw.tags.end(), [&](const Tag& t) {
+        return t.code == 100 && (marker.empty() || t.text() == marker);
+    }));
 }
 
 void Loader::buildObjects() {
@@ -644,10 +640,12 @@ void Loader::buildObjects() {
     for (RawObject& raw : objects_) {
         const std::size_t line = raw.line;
         const bool isDictionary = raw.type == "DICTIONARY";
+        // An entity here would belong to no block and be lost at the next save.
+        if (db::isEntityType(raw.type)) throw DxfError(line, raw.type + " is an entity; it cannot lie among the objects");
         // Entries are read under the dictionary's own subclass; under another marker they
         // would vanish, and the entries the drawing needs be added again at every load.
-        if (isDictionary && hasOtherSubclassOnly(raw, "AcDbDictionary")) {
-            throw DxfError(line, "DICTIONARY without its AcDbDictionary subclass marker");
+        if (isDictionary && subclassCount(raw, "AcDbDictionary") != 1 && subclassCount(raw, {}) > 0) {
+            throw DxfError(line, "DICTIONARY without its one AcDbDictionary subclass marker");
         }
         const ObjectId id = makeResident(std::move(raw), {});
         if (first) {
