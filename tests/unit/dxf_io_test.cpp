@@ -152,6 +152,9 @@ TEST(DxfTagReader, AcceptsLineEndsByteOrderMarkAndCodeLayouts) {
                       "  5\r\n1f\r\n  0\r\nEOF\r\n  \r\n"),
               expected);
     EXPECT_EQ(readAll("  0\nSECTION\n  2\nHEADER\n 10\n2\n1001\nACAD\n 12\n3.0\n  5\n1F\n  0\nEOF"), expected);
+    // Lines passed twice through a line-end conversion.
+    EXPECT_EQ(readAll("  0\r\r\nSECTION\r\r\n  2\r\nHEADER\r\r\r\n 10\n2\n1001\nACAD\r\r\n 12\n3.0\n  5\n1F\n  0\nEOF"),
+              expected);
 }
 
 TEST(DxfTagReader, NamesTheLineOfBadInput) {
@@ -191,6 +194,10 @@ TEST(DxfReader, RefusesADamagedStructure) {
         {"a dictionary among the entities (a section cut short)",
          "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n  0\nDICTIONARY\n  5\n1F\n100\nAcDbDictionary\n" + end,
          "DICTIONARY is not an entity"},
+        {"a table that owns itself",
+         "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLTYPE\n  5\n2\n330\n2\n100\nAcDbSymbolTable\n 70\n0\n"
+         "  0\nENDTAB\n" + end,
+         "TABLE names itself as its owner"},
         {"an entity among the objects",
          objects + "  0\nDICTIONARY\n  5\nC\n100\nAcDbDictionary\n  0\nATTRIB\n  5\nD\n330\nC\n" + end,
          "ATTRIB is an entity; it cannot lie among the objects"},

@@ -481,11 +481,18 @@ void Loader::buildTables() {
         std::uint64_t handle = 0;
         Tags kept;
         std::uint64_t owner = 0;
+        bool ownerSeen = false;
         for (Tag& t : head.tags) {
-            if (t.code == 5 && handle == 0) handle = static_cast<std::uint64_t>(t.integer());
-            else if (t.code == 330 && owner == 0) owner = static_cast<std::uint64_t>(t.integer());
-            else kept.push_back(std::move(t));
+            if (t.code == 5 && handle == 0) {
+                handle = static_cast<std::uint64_t>(t.integer());
+            } else if (t.code == 330 && !ownerSeen) {
+                ownerSeen = true;
+                owner = static_cast<std::uint64_t>(t.integer());
+            } else {
+                kept.push_back(std::move(t));
+            }
         }
+        if (owner != 0 && owner == handle) throw DxfError(head.line, "TABLE names itself as its owner");
         table->rawState().tags = std::move(kept);
         ObjectId tableId;
         db_->addObject(std::move(table), {}, &tableId, handle);
@@ -667,6 +674,10 @@ void Loader::resolveReferences() {
         DbObject* object = db_->objectAt(ObjectId(db_.get(), p.slot));
         auto& state = object->rawState();
         if (p.owner != 0) state.owner = resolve(p.owner, p.line, "owner");
+        // An object that owns itself is written with no owner and reads back differently.
+        if (p.owner != 0 && state.owner == ObjectId(db_.get(), p.slot)) {
+            throw DxfError(p.line, object->dxfType() + " names itself as its owner");
+        }
         if (p.xdict) state.extensionDictionary = resolve(p.xdict, p.line, "extension dictionary");
         for (const std::uint64_t r : p.reactors) {
             const ObjectId reactor = db_->idFromHandle(r);

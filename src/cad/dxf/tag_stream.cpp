@@ -15,7 +15,8 @@ inline bool readLine(std::string_view text, std::size_t& pos, std::size_t& lineN
     const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(stop - begin)));
     const char* const end = newline ? newline : stop;
     out = std::string_view(begin, static_cast<std::size_t>(end - begin));
-    if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
+    // Every CR before the LF: files passed twice through a line-end conversion end lines in CR CR LF.
+    while (!out.empty() && out.back() == '\r') out.remove_suffix(1);
     pos = static_cast<std::size_t>(end - text.data()) + (end != stop ? 1 : 0);
     ++lineNo;
     return true;
