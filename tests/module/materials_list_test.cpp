@@ -406,7 +406,17 @@ TEST(MaterialsList, SavingReplacesTheGeneralFileWhole) {
     EXPECT_EQ(env.fileErrors[0],
               L"Nelze otevřít soubor:\n" + Utf8NaWide(env.general().string()) + L" | Nelze uložit provedené změny");
 
+    // A full disk: every write to the temporary file fails. The user is told, the previous
+    // file stays whole and no temporary file is left behind.
     fs::remove_all(blocked);
+    fs::create_symlink("/dev/full", blocked);
+    EXPECT_FALSE(list.Uloz());
+    EXPECT_FALSE(list.Ulozeno());
+    EXPECT_EQ(readFile(env.general()), previous);
+    ASSERT_EQ(env.messages.size(), 1u);
+    EXPECT_EQ(env.messages[0], L"Neočekávaná výjimka: Chyba při zápisu do souboru");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(blocked)));
+
     EXPECT_TRUE(list.Uloz());
     EXPECT_TRUE(list.Ulozeno());
     EXPECT_EQ(readFile(env.general()), list.Bajty());
