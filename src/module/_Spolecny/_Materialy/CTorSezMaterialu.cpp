@@ -1,5 +1,6 @@
 #include "_Spolecny/_Materialy/CTorSezMaterialu.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -46,6 +47,15 @@ void DoplnPrazdne(CTorMaterial& a, CTorMaterial& b, const std::wstring& (CTorMat
     if (ta == tb) return;
     if (ta.empty()) (a.*nastav)(tb);
     if (tb.empty()) (b.*nastav)(ta);
+}
+
+// Puts a written file's data on the disk, so that a power cut after the rename leaves
+// the new file and never an empty one.
+bool ZapisNaDisk(const std::filesystem::path& soubor) {
+    const int fd = ::open(soubor.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
 }
 
 }  // namespace
@@ -333,7 +343,7 @@ bool CTorSezMaterialu::UlozSoubor(const std::filesystem::path& soubor) {
         }
         vystup.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
         vystup.close();
-        if (vystup.fail()) {
+        if (vystup.fail() || !ZapisNaDisk(docasny)) {
             std::error_code ignorovano;
             std::filesystem::remove(docasny, ignorovano);
             prostredi_->Zprava(L"Chyba při zápisu do souboru", std::wstring(kNeocekavanaVyjimka),
