@@ -43,6 +43,11 @@ Database::~Database() {
 
 void Database::reserveHandle(std::uint64_t handle) { nextHandle_ = std::max(nextHandle_, handle + 1); }
 
+void Database::reserveObjects(std::size_t count) {
+    slots_.reserve(slots_.size() + count);
+    byHandle_.reserve(byHandle_.size() + count);
+}
+
 Status Database::addObject(std::unique_ptr<DbObject> object, ObjectId owner, ObjectId* id, std::uint64_t handle) {
     if (!object) return Status::NullObjectId;
     if (object->db_) return Status::AlreadyInDatabase;

@@ -128,6 +128,9 @@ public:
     void setTableId(TableKind kind, ObjectId id) { tables_[static_cast<int>(kind)] = id; }
     void setNamedObjectsDictionaryId(ObjectId id) { namedObjects_ = id; }
     void reserveHandle(std::uint64_t handle);
+    // Room for `count` more objects: a reader that knows how many are coming spares the
+    // handle map its step-by-step growth, which on large drawings costs cache misses.
+    void reserveObjects(std::size_t count);
     // Open bookkeeping behind openRaw and closeRaw.
     Status openForAccess(DbObject& object, OpenMode mode, DbObject*& out);
     void closeAccess(DbObject& object, OpenMode mode);

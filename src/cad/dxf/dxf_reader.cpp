@@ -153,6 +153,7 @@ private:
     void addEntityRun(std::vector<RawObject>& run, db::BlockTableRecord* block, ObjectId blockId);
     void resolveReferences();
     db::BlockTableRecord* blockRecordFor(const RawObject& begin, ObjectId& id);
+    std::size_t rawObjectCount() const;
 
     TagReader reader_;
     std::unique_ptr<Database> db_;
@@ -368,6 +369,8 @@ std::unique_ptr<Database> Loader::load() {
             if (t.code == 100) return;
         }
     };
+    db_->reserveObjects(rawObjectCount());
+    handleLines_.reserve(rawObjectCount());
     for (const auto& [head, records] : tables_) {
         note(head);
         for (const RawObject& r : records) note(r);
@@ -392,6 +395,13 @@ std::unique_ptr<Database> Loader::load() {
         throw DxfError(reader_.line(), error.what());
     }
     return std::move(db_);
+}
+
+std::size_t Loader::rawObjectCount() const {
+    std::size_t count = entities_.size() + objects_.size();
+    for (const auto& table : tables_) count += 1 + table.second.size();
+    for (const RawBlock& block : blocks_) count += 2 + block.entities.size();
+    return count;
 }
 
 ObjectId Loader::makeResident(RawObject raw, ObjectId structuralOwner) {
