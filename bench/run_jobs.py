@@ -229,6 +229,7 @@ def main():
     if not dxflib:
         print("dxflib reader not built (install libdxflib-dev): no native comparison")
     table = Table()
+    homes = tempfile.mkdtemp(prefix="toru-homes-")  # each run's TORU_HOME, removed at the end
     try:
         for size in (int(s) for s in args.sizes.split(",")):
             drawing, old = os.path.join(work, f"drawing_{size}.dxf"), os.path.join(work, f"old_{size}.dxf")
@@ -252,13 +253,14 @@ def main():
             old_bytes = os.path.getsize(old)
             for job in JOBS:
                 # Each run starts from a fresh TORU_HOME.
-                fresh = lambda: dict(os.environ, TORU_HOME=tempfile.mkdtemp(dir=work, prefix="home-"))
+                fresh = lambda: dict(os.environ, TORU_HOME=tempfile.mkdtemp(dir=homes, prefix="home-"))
                 wall, rss, _ = best([binary("toru"), "run", old, "-c", job, "-o", out], args.repeat, fresh)
                 ez_wall = ez_rss = None
                 if with_ezdxf:
                     ez_wall, ez_rss, _ = measure(me + [job, old, out])
                 table.add(job, size, old_bytes, wall, rss, ez_wall, ez_rss)
     finally:
+        shutil.rmtree(homes, ignore_errors=True)
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)
     sys.exit(0 if table.check() else 3)
