@@ -194,6 +194,10 @@ TEST(DxfReader, RefusesADamagedStructure) {
         {"a dictionary among the entities (a section cut short)",
          "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n  0\nDICTIONARY\n  5\n1F\n100\nAcDbDictionary\n" + end,
          "DICTIONARY is not an entity"},
+        {"a table among the entities (its section's start lost)",
+         "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n  0\nTABLE\n  2\nBLOCK_RECORD\n  5\n9\n"
+         "100\nAcDbSymbolTable\n  0\nENDTAB\n" + end,
+         "TABLE is not an entity"},
         {"a table that owns itself",
          "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLTYPE\n  5\n2\n330\n2\n100\nAcDbSymbolTable\n 70\n0\n"
          "  0\nENDTAB\n" + end,

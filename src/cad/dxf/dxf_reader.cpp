@@ -405,11 +405,12 @@ std::size_t Loader::rawObjectCount() const {
 }
 
 ObjectId Loader::makeResident(RawObject raw, ObjectId structuralOwner) {
-    const bool entity = raw.type != "TABLE" && structuralOwner.objectType() == "BLOCK_RECORD";
+    const bool amongEntities = structuralOwner.objectType() == "BLOCK_RECORD";
+    const bool entity = amongEntities && raw.type != "TABLE";
     std::unique_ptr<DbObject> object = db::createObject(raw.type, entity || db::isEntityType(raw.type));
-    // A dictionary or table record among entities (a file cut at a section's end) would
-    // be both an entity of its block and the object it is.
-    if (entity && !dynamic_cast<db::Entity*>(object.get())) {
+    // A table, dictionary or table record among entities (a file cut at a section's end)
+    // would be both an entity of its block and the object it is.
+    if (amongEntities && !dynamic_cast<db::Entity*>(object.get())) {
         throw DxfError(raw.line, raw.type + " is not an entity; it cannot lie among the entities of a block");
     }
     Pending pending;
