@@ -369,8 +369,9 @@ std::unique_ptr<Database> Loader::load() {
             if (t.code == 100) return;
         }
     };
-    db_->reserveObjects(rawObjectCount());
-    handleLines_.reserve(rawObjectCount());
+    const std::size_t count = rawObjectCount();
+    db_->reserveObjects(count);
+    handleLines_.reserve(count);
     for (const auto& [head, records] : tables_) {
         note(head);
         for (const RawObject& r : records) note(r);
